@@ -1,0 +1,139 @@
+#include "commands/arguments.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+#include "core/json/json_writer.hpp"
+
+namespace quillmere {
+namespace {
+
+void append_debug_string(std::string& out, const std::string& text) {
+  out.push_back('"');
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (u < 0x20 || u == 0x7F) {
+          char buf[12];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", u);
+          out += buf;
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+std::string float_text(double value) {
+  char buf[40];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  std::string s(buf, end);
+  if (s.find_first_of(".eE") == std::string::npos && s.find_first_of("ni") == std::string::npos) s += ".0";
+  return s;
+}
+
+}  // namespace
+
+std::string describe_json_value(const nlohmann::json& value) {
+  using T = nlohmann::json::value_t;
+  switch (value.type()) {
+    case T::null: return "null";
+    case T::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case T::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case T::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case T::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
+    case T::string: {
+      std::string out = "string ";
+      append_debug_string(out, value.get_ref<const std::string&>());
+      return out;
+    }
+    case T::array: return "sequence";
+    case T::object: return "map";
+    case T::binary:
+    case T::discarded: break;
+  }
+  return "unknown";
+}
+
+Reply ArgumentError::reply() const { return Reply::reject(json_string(message)); }
+
+ArgumentError Arguments::error(std::string_view key, std::string_view reason) const {
+  std::string message = "invalid args `";
+  message.append(key).append("` for command `").append(command_).append("`: ").append(reason);
+  return ArgumentError{std::move(message)};
+}
+
+ArgResult<const nlohmann::json*> Arguments::value(std::string_view key) const {
+  if (std::holds_alternative<RawPayload>(args_)) {
+    return std::unexpected(error(key, "command " + std::string(command_) + " expected a value for key " +
+                                          std::string(key) + " but the IPC call used a bytes payload"));
+  }
+  const auto& object = std::get<nlohmann::json>(args_);
+  if (object.is_object()) {
+    const auto it = object.find(key);
+    if (it != object.end()) return &*it;
+  }
+  return std::unexpected(
+      error(key, "command " + std::string(command_) + " missing required key " + std::string(key)));
+}
+
+ArgResult<std::string> Arguments::text(std::string_view key) const {
+  auto v = value(key);
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (!(*v)->is_string()) {
+    return std::unexpected(error(key, "invalid type: " + describe_json_value(**v) + ", expected a string"));
+  }
+  return (*v)->get<std::string>();
+}
+
+ArgResult<std::vector<std::string>> Arguments::text_list(std::string_view key) const {
+  auto v = value(key);
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (!(*v)->is_array()) {
+    return std::unexpected(error(key, "invalid type: " + describe_json_value(**v) + ", expected a sequence"));
+  }
+  std::vector<std::string> out;
+  out.reserve((*v)->size());
+  for (const auto& item : **v) {
+    if (!item.is_string()) {
+      return std::unexpected(error(key, "invalid type: " + describe_json_value(item) + ", expected a string"));
+    }
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+ArgResult<bool> Arguments::boolean(std::string_view key) const {
+  auto v = value(key);
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (!(*v)->is_boolean()) {
+    return std::unexpected(error(key, "invalid type: " + describe_json_value(**v) + ", expected a boolean"));
+  }
+  return (*v)->get<bool>();
+}
+
+ArgResult<std::vector<SelectedPhoto>> Arguments::selections(std::string_view key) const {
+  auto v = value(key);
+  if (!v) return std::unexpected(std::move(v.error()));
+  auto list = deserialize_selected_photo_list(**v);
+  if (!list) return std::unexpected(error(key, list.error()));
+  return std::move(*list);
+}
+
+ArgResult<WatermarkPreset> Arguments::preset(std::string_view key) const {
+  auto v = value(key);
+  if (!v) return std::unexpected(std::move(v.error()));
+  auto preset = read_watermark_preset(**v);
+  if (!preset) return std::unexpected(error(key, preset.error()));
+  return std::move(*preset);
+}
+
+}  // namespace quillmere

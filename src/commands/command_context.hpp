@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "commands/arguments.hpp"
+#include "core/event_sink.hpp"
+#include "core/task_runtime.hpp"
+
+namespace quillmere {
+
+// Long-lived services the commands draw on. Owned by whoever owns the dispatcher (the
+// application or the harness); commands keep no state of their own.
+struct CommandServices {
+  TaskRuntime& runtime;
+};
+
+// What one command body sees of its call.
+struct CommandContext {
+  Arguments args;
+  std::shared_ptr<EventSink> events;
+  const CommandServices& services;
+};
+
+using CommandHandler = Reply (*)(const CommandContext& context);
+
+}  // namespace quillmere

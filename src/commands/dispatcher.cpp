@@ -1,0 +1,52 @@
+#include "commands/dispatcher.hpp"
+
+#include "commands/command_table.hpp"
+#include "core/json/json_writer.hpp"
+
+namespace quillmere {
+namespace {
+
+void run_and_answer(const CommandSpec& spec, InvokeCall& call, const CommandServices& services) {
+  const CommandContext context{Arguments(spec.name, call.args), call.events, services};
+  Reply reply = spec.handler(context);
+  if (reply.ok) {
+    call.responder.resolve(std::move(reply.json));
+  } else {
+    call.responder.reject(std::move(reply.json));
+  }
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(CommandServices services) : services_(services), serial_("qm-serial", 1) {}
+
+bool Dispatcher::dispatch_command(InvokeCall&& call) {
+  const CommandSpec* spec = find_command(call.name);
+  if (spec == nullptr) return false;
+
+  switch (spec->mode) {
+    case CommandMode::Inline:
+      run_and_answer(*spec, call, services_);
+      break;
+    case CommandMode::Task:
+      services_.runtime.spawn(
+          [spec, call = std::move(call), &services = services_]() mutable { run_and_answer(*spec, call, services); });
+      break;
+    case CommandMode::Serial:
+      serial_.submit([spec, call = std::move(call), &services = services_]() mutable {
+        try {
+          run_and_answer(*spec, call, services);
+        } catch (...) {
+          // The call's responder settles it as it unwinds.
+        }
+      });
+      break;
+  }
+  return true;
+}
+
+std::string command_not_found(std::string_view name) {
+  return json_string("Command " + std::string(name) + " not found");
+}
+
+}  // namespace quillmere

@@ -1,0 +1,26 @@
+#include "commands/invoke_call.hpp"
+
+#include "core/json/json_writer.hpp"
+
+namespace quillmere {
+
+Responder::Responder(std::string command, Settle settle)
+    : command_(std::move(command)), settle_(std::move(settle)) {}
+
+Responder::~Responder() {
+  if (settle_) {
+    reject(json_string("command " + command_ + " ended without an answer"));
+  }
+}
+
+void Responder::resolve(std::string json_text) {
+  Settle settle = std::exchange(settle_, nullptr);
+  if (settle) settle(true, std::move(json_text));
+}
+
+void Responder::reject(std::string json_value) {
+  Settle settle = std::exchange(settle_, nullptr);
+  if (settle) settle(false, std::move(json_value));
+}
+
+}  // namespace quillmere

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <expected>
+#include <functional>
+#include <future>
+#include <string>
+#include <type_traits>
+
+#include "core/thread_pool.hpp"
+
+namespace quillmere {
+
+// The runtime that command tasks run on: worker threads for tasks (which may block on the
+// network) and a separate pool for blocking file and image work.
+class TaskRuntime {
+ public:
+  TaskRuntime();
+  TaskRuntime(const TaskRuntime&) = delete;
+  TaskRuntime& operator=(const TaskRuntime&) = delete;
+
+  // Starts a task; the caller keeps no handle. An exception escaping the task is contained
+  // here; whatever the task owns (its call's responder) settles during unwinding.
+  void spawn(std::move_only_function<void()> task);
+
+  // Runs `job` on the blocking pool and waits for its value. A job that throws gives the
+  // join failure text instead ("task panicked: ...").
+  template <typename F>
+  auto run_blocking(F&& job) -> std::expected<std::invoke_result_t<F>, std::string> {
+    using R = std::invoke_result_t<F>;
+    using Out = std::expected<R, std::string>;
+    std::promise<Out> promise;
+    std::future<Out> future = promise.get_future();
+    blocking_.submit([job = std::forward<F>(job), promise = std::move(promise)]() mutable {
+      try {
+        if constexpr (std::is_void_v<R>) {
+          job();
+          promise.set_value(Out{});
+        } else {
+          promise.set_value(Out{job()});
+        }
+      } catch (...) {
+        promise.set_value(std::unexpected(join_failure_text(std::current_exception())));
+      }
+    });
+    return future.get();
+  }
+
+  // The pause between retries; blocks the calling task only.
+  static void sleep_for(std::chrono::milliseconds duration);
+
+  static std::string join_failure_text(std::exception_ptr error);
+
+ private:
+  // Destroyed first (declared last): workers may still hand jobs to the blocking pool.
+  ThreadPool blocking_;
+  ThreadPool workers_;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,77 @@
+// quillmere-invoke COMMAND [ARGS_JSON]
+// Runs one call through the dispatcher and prints, one line each: "event <channel> <payload>"
+// for every event, then "resolve <json>" or "reject <json>". Exit status 0 once settled.
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "commands/dispatcher.hpp"
+
+namespace {
+
+class StdoutLines {
+ public:
+  void write(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+class StdoutEvents final : public quillmere::EventSink {
+ public:
+  explicit StdoutEvents(StdoutLines& out) : out_(out) {}
+  std::expected<void, std::string> emit(std::string_view channel, std::string payload_json) override {
+    out_.write("event " + std::string(channel) + " " + payload_json);
+    return {};
+  }
+
+ private:
+  StdoutLines& out_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: quillmere-invoke COMMAND [ARGS_JSON]\n";
+    return 2;
+  }
+  nlohmann::json args = nlohmann::json::object();
+  if (argc == 3) {
+    try {
+      args = nlohmann::json::parse(argv[2]);
+    } catch (const nlohmann::json::parse_error& e) {
+      std::cerr << "quillmere-invoke: ARGS_JSON is not JSON: " << e.what() << '\n';
+      return 2;
+    }
+  }
+
+  StdoutLines out;
+  std::promise<void> settled;
+  std::future<void> done = settled.get_future();
+  {
+    quillmere::TaskRuntime runtime;
+    quillmere::Dispatcher dispatcher(quillmere::CommandServices{runtime});
+    const std::string name = argv[1];
+    quillmere::InvokeCall call{
+        name, std::move(args),
+        quillmere::Responder(name,
+                             [&out, &settled](bool ok, std::string json) {
+                               out.write((ok ? "resolve " : "reject ") + json);
+                               settled.set_value();
+                             }),
+        std::make_shared<StdoutEvents>(out)};
+    if (!dispatcher.dispatch_command(std::move(call))) {
+      call.responder.reject(quillmere::command_not_found(name));
+    }
+    done.wait();
+  }
+  return 0;
+}
