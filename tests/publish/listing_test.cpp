@@ -1,0 +1,82 @@
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/invoke_harness.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quillmere::testing::invoke;
+using quillmere::testing::TempDir;
+
+std::string listing_args(const std::string& folder, const std::string& extensions_json) {
+  return R"({"folder":")" + folder + R"(","extensions":)" + extensions_json + "}";
+}
+
+TEST(ListImages, ListsRegularFilesWithRequestedExtensionsInByteOrder) {
+  TempDir dir;
+  for (const char* name : {"b.jpg", "C.jpg", "10.jpg", "9.jpg", "a.JPG", ".jpg", "photo.", "archive.tar.jpeg",
+                           "x.gif", "shot.png", "scan.tif", "sub.jpg/inner.jpg", "\xff.jpg"}) {
+    dir.write(name, "x");
+  }
+  fs::create_symlink("nowhere.jpg", dir.path() / "broken.jpg");
+  fs::create_symlink(dir.path() / "b.jpg", dir.path() / "link.jpg");
+  fs::create_symlink(dir.path() / "sub.jpg", dir.path() / "dirlink.jpg");
+
+  const auto run = invoke("list_images", listing_args(dir.str(), R"(["JPG","jpeg"," png",".tif","gif"])"));
+  ASSERT_TRUE(run.resolved) << run.answer;
+  const std::string d = dir.str() + "/";
+  EXPECT_EQ(run.answer, std::string("[") +
+                            R"({"path":")" + d + R"(10.jpg","fileName":"10.jpg"},)" +
+                            R"({"path":")" + d + R"(9.jpg","fileName":"9.jpg"},)" +
+                            R"({"path":")" + d + R"(C.jpg","fileName":"C.jpg"},)" +
+                            R"({"path":")" + d + R"(a.JPG","fileName":"a.JPG"},)" +
+                            R"({"path":")" + d + R"(archive.tar.jpeg","fileName":"archive.tar.jpeg"},)" +
+                            R"({"path":")" + d + R"(b.jpg","fileName":"b.jpg"},)" +
+                            R"({"path":")" + d + R"(link.jpg","fileName":"link.jpg"},)" +
+                            R"({"path":")" + d + "\xEF\xBF\xBD" + R"(.jpg","fileName":")" + "\xEF\xBF\xBD" +
+                            R"(.jpg"}])");
+}
+
+TEST(ListImages, FolderTextIsKeptAsPassed) {
+  TempDir dir;
+  dir.write("real/p.webp", "x");
+  fs::create_symlink(dir.path() / "real", dir.path() / "via-link");
+
+  const auto through_link = invoke("list_images", listing_args(dir.str() + "/via-link", R"(["webp"])"));
+  EXPECT_EQ(through_link.answer,
+            R"([{"path":")" + dir.str() + R"(/via-link/p.webp","fileName":"p.webp"}])");
+
+  const auto trailing = invoke("list_images", listing_args(dir.str() + "/real/", R"(["webp"])"));
+  EXPECT_EQ(trailing.answer, R"([{"path":")" + dir.str() + R"(/real/p.webp","fileName":"p.webp"}])");
+
+  const auto nothing_requested = invoke("list_images", listing_args(dir.str() + "/real", "[]"));
+  EXPECT_TRUE(nothing_requested.resolved);
+  EXPECT_EQ(nothing_requested.answer, "[]");
+}
+
+TEST(ListImages, FolderErrors) {
+  TempDir dir;
+  const std::string file = dir.write("file.jpg", "x").string();
+  for (const std::string& folder : {file, dir.str() + "/missing", std::string()}) {
+    const auto run = invoke("list_images", listing_args(folder, R"(["jpg"])"));
+    EXPECT_FALSE(run.resolved);
+    EXPECT_EQ(run.answer, R"({"code":"notADirectory","path":")" + folder + R"("})");
+  }
+
+  if (::geteuid() == 0) GTEST_SKIP() << "root can list any folder";
+  const fs::path locked = dir.path() / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::none);
+  const auto run = invoke("list_images", listing_args(locked.string(), R"(["jpg"])"));
+  fs::permissions(locked, fs::perms::owner_all);
+  const std::string expected = R"x({"code":"directoryReadFailed","detail":"Permission denied (os error 13)","path":")x" +
+                               locked.string() + R"("})";
+  EXPECT_EQ(run.answer, expected);
+}
+
+}  // namespace
