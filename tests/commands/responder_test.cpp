@@ -1,0 +1,66 @@
+#include <future>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "commands/invoke_call.hpp"
+#include "core/task_runtime.hpp"
+
+namespace {
+
+using namespace quillmere;
+
+struct Settlement {
+  bool ok = false;
+  std::string json;
+  int count = 0;
+};
+
+Responder::Settle recorder(Settlement& s) {
+  return [&s](bool ok, std::string json) {
+    s.ok = ok;
+    s.json = std::move(json);
+    ++s.count;
+  };
+}
+
+TEST(Responder, SettlesExactlyOnce) {
+  Settlement s;
+  {
+    Responder r("list_galleries", recorder(s));
+    r.resolve("[]");
+    r.reject("\"late\"");
+  }
+  EXPECT_EQ(s.count, 1);
+  EXPECT_TRUE(s.ok);
+  EXPECT_EQ(s.json, "[]");
+}
+
+TEST(Responder, TaskThatThrowsOrForgetsStillSettlesItsCall) {
+  Settlement thrown;
+  Settlement forgotten;
+  {
+    TaskRuntime runtime;
+    runtime.spawn([r = Responder("fetch_selections", recorder(thrown))]() mutable {
+      throw std::runtime_error("boom");
+    });
+    runtime.spawn([r = Responder("list_galleries", recorder(forgotten))]() mutable {});
+  }
+  EXPECT_EQ(thrown.count, 1);
+  EXPECT_FALSE(thrown.ok);
+  EXPECT_EQ(thrown.json, "\"command fetch_selections ended without an answer\"");
+  EXPECT_EQ(forgotten.count, 1);
+  EXPECT_EQ(forgotten.json, "\"command list_galleries ended without an answer\"");
+}
+
+TEST(TaskRuntime, BlockingJobsGiveValuesOrTheJoinFailureText) {
+  TaskRuntime runtime;
+  EXPECT_EQ(runtime.run_blocking([] { return 42; }).value(), 42);
+  const auto failed = runtime.run_blocking([]() -> int { throw std::runtime_error("decoder exploded"); });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "task panicked: decoder exploded");
+  const auto oom = runtime.run_blocking([] { throw std::bad_alloc(); });
+  EXPECT_EQ(oom.error(), "task panicked: out of memory");
+}
+
+}  // namespace
