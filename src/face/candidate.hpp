@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quillmere::face {
+
+// A square box in original-image pixels with the score of the stage that produced it.
+struct Candidate {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  double score = 0.0;
+};
+
+using CandidateList = std::vector<Candidate>;
+
+// Non-maximum suppression: sorts by score (largest first), keeps each box not yet absorbed and
+// adds to its score the scores of the later boxes whose overlap ratio exceeds `threshold`.
+CandidateList suppress_overlaps(CandidateList boxes, float threshold);
+
+}  // namespace quillmere::face

@@ -1,0 +1,144 @@
+#include "face/mlp_stage.hpp"
+
+#include <cmath>
+#include <optional>
+#include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quillmere::face {
+namespace {
+
+// The dot product in the reference's order: four lanes over all but the last (up to four)
+// terms, the lanes summed left to right, then the tail added one by one. No fused operations.
+float dot(const float* u, const float* w, std::size_t n) noexcept {
+  const std::size_t n4 = n == 0 ? 0 : 4 * ((n - 1) / 4);
+#if defined(__SSE2__)
+  __m128 acc = _mm_setzero_ps();
+  for (std::size_t i = 0; i < n4; i += 4) {
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(u + i), _mm_loadu_ps(w + i)));
+  }
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, acc);
+#else
+  float lanes[4] = {0.0F, 0.0F, 0.0F, 0.0F};
+  for (std::size_t i = 0; i < n4; i += 4) {
+    for (std::size_t j = 0; j < 4; ++j) {
+      const float product = u[i + j] * w[i + j];
+      lanes[j] = lanes[j] + product;
+    }
+  }
+#endif
+  float d = ((lanes[0] + lanes[1]) + lanes[2]) + lanes[3];
+  for (std::size_t i = n4; i < n; ++i) {
+    const float product = u[i] * w[i];
+    d = d + product;
+  }
+  return d;
+}
+
+std::optional<Candidate> classify_box(GreyView image, const MlpStage& stage, const Candidate& box,
+                                      MlpScratch& scratch) {
+  if (box.x + box.width <= 0 || box.y + box.height <= 0) return std::nullopt;
+  if (box.width <= 1 || box.height <= 1) return std::nullopt;
+  cut_window(image, box, scratch.window);
+  scratch.gradients.compute(scratch.window);
+  scratch.input.resize(stage.feature_ids.size() * kFeatureLength);
+  for (std::size_t f = 0; f < stage.feature_ids.size(); ++f) {
+    scratch.gradients.feature(stage.feature_ids[f],
+                              std::span<float, kFeatureLength>(scratch.input.data() + f * kFeatureLength, kFeatureLength));
+  }
+  evaluate_mlp(stage, scratch.input, scratch.hidden_a, scratch.hidden_b);
+  const std::vector<float>& out = scratch.hidden_a;
+  const float p0 = out[0];
+  if (!(p0 > stage.threshold)) return std::nullopt;
+
+  const auto fx = static_cast<float>(box.x);
+  const auto fy = static_cast<float>(box.y);
+  const auto fw = static_cast<float>(box.width);
+  const auto fh = static_cast<float>(box.height);
+  const float a = ((out[3] * 2.0F) - 1.0F) * fw + fw;
+  const auto new_w = static_cast<std::int32_t>(static_cast<double>(a) + 0.5);
+  const std::int32_t new_h = new_w;
+  const float bxf = ((out[1] * 2.0F) - 1.0F) * fw + fx;
+  const float byf = ((out[2] * 2.0F) - 1.0F) * fh + fy;
+  const auto new_x = static_cast<std::int32_t>(static_cast<double>(bxf) +
+                                               static_cast<double>(fw - static_cast<float>(new_w)) * 0.5 + 0.5);
+  const auto new_y = static_cast<std::int32_t>(static_cast<double>(byf) +
+                                               static_cast<double>(fh - static_cast<float>(new_h)) * 0.5 + 0.5);
+  return Candidate{new_x, new_y, new_w, new_h, static_cast<double>(p0)};
+}
+
+}  // namespace
+
+void cut_window(GreyView image, const Candidate& box, std::array<std::uint8_t, kWindowPixels>& window) noexcept {
+  auto patch = [&](int i, int j) -> double {  // row i, column j of the box
+    const int x = box.x + j;
+    const int y = box.y + i;
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0.0;
+    return image.at(x, y);
+  };
+  if (box.width == kWindowSize && box.height == kWindowSize) {
+    for (int i = 0; i < kWindowSize; ++i) {
+      for (int j = 0; j < kWindowSize; ++j) {
+        window[static_cast<std::size_t>(i * kWindowSize + j)] = static_cast<std::uint8_t>(patch(i, j));
+      }
+    }
+    return;
+  }
+  const BilinearAxis x_axis(box.width, kWindowSize);
+  const BilinearAxis y_axis(box.height, kWindowSize);
+  for (int i = 0; i < kWindowSize; ++i) {
+    const auto yk = static_cast<std::size_t>(i);
+    const int iy = y_axis.index[yk];
+    for (int j = 0; j < kWindowSize; ++j) {
+      const auto xk = static_cast<std::size_t>(j);
+      const int ix = x_axis.index[xk];
+      window[yk * kWindowSize + xk] =
+          bilinear_pixel(patch(iy, ix), patch(iy, ix + 1), patch(iy + 1, ix), patch(iy + 1, ix + 1), x_axis.frac[xk],
+                         x_axis.rest[xk], y_axis.frac[yk], y_axis.rest[yk]);
+    }
+  }
+}
+
+void evaluate_mlp(const MlpStage& stage, std::vector<float>& input, std::vector<float>& output,
+                  std::vector<float>& spare) noexcept {
+  const std::vector<float>* in = &input;
+  for (std::size_t l = 0; l < stage.layers.size(); ++l) {
+    const MlpLayer& layer = stage.layers[l];
+    const bool last = l + 1 == stage.layers.size();
+    // Alternate between the two buffers, finishing in `output`.
+    std::vector<float>& out = ((stage.layers.size() - 1 - l) % 2 == 0) ? output : spare;
+    out.resize(layer.output_dim);
+    for (std::size_t o = 0; o < layer.output_dim; ++o) {
+      const float z = dot(in->data(), layer.weights.data() + o * layer.input_dim, layer.input_dim) + layer.bias[o];
+      if (last) {
+        out[o] = 1.0F / (1.0F + std::exp(-z));
+      } else {
+        out[o] = z > 0.0F ? z : 0.0F;
+      }
+    }
+    in = &out;
+  }
+}
+
+CandidateList run_mlp_stage(GreyView image, const MlpStage& stage, const CandidateList& boxes,
+                            ParallelRunner& runner, std::vector<MlpScratch>& scratch) {
+  scratch.resize(runner.threads());
+  std::vector<std::optional<Candidate>> results(boxes.size());
+  constexpr std::size_t kBoxesPerItem = 16;
+  const std::size_t items = (boxes.size() + kBoxesPerItem - 1) / kBoxesPerItem;
+  runner.for_each(items, [&](std::size_t item, std::size_t slot) {
+    const std::size_t end = std::min(boxes.size(), (item + 1) * kBoxesPerItem);
+    for (std::size_t i = item * kBoxesPerItem; i < end; ++i) results[i] = classify_box(image, stage, boxes[i], scratch[slot]);
+  });
+  CandidateList accepted;
+  for (const auto& result : results) {
+    if (result) accepted.push_back(*result);
+  }
+  return accepted;
+}
+
+}  // namespace quillmere::face

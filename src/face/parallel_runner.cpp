@@ -1,0 +1,63 @@
+#include "face/parallel_runner.hpp"
+
+namespace quillmere::face {
+
+ParallelRunner::ParallelRunner(std::size_t threads) {
+  const std::size_t extra = threads > 1 ? threads - 1 : 0;
+  workers_.reserve(extra);
+  for (std::size_t slot = 1; slot <= extra; ++slot) {
+    workers_.emplace_back([this, slot] { worker_loop(slot); });
+  }
+}
+
+ParallelRunner::~ParallelRunner() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  workers_.clear();  // joins
+}
+
+void ParallelRunner::run(std::size_t count, void* context, Trampoline call) {
+  {
+    std::lock_guard lock(mutex_);
+    context_ = context;
+    call_ = call;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    busy_ = workers_.size();
+    ++generation_;
+  }
+  wake_.notify_all();
+  drain(0);
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return busy_ == 0; });
+}
+
+void ParallelRunner::drain(std::size_t slot) {
+  for (;;) {
+    const std::size_t item = next_.fetch_add(1, std::memory_order_relaxed);
+    if (item >= count_) return;
+    call_(context_, item, slot);
+  }
+}
+
+void ParallelRunner::worker_loop(std::size_t slot) {
+  std::uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+    }
+    drain(slot);
+    {
+      std::lock_guard lock(mutex_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+}
+
+}  // namespace quillmere::face

@@ -1,0 +1,131 @@
+// Runs the detector on every reference fixture and compares its output with the reference lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "face/face_service.hpp"
+#include "face/pgm.hpp"
+
+namespace quillmere::face {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> fixture_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(QUILLMERE_FACE_FIXTURES)) {
+    if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+nlohmann::json load_reference(const std::string& name) {
+  std::ifstream in(fs::path(QUILLMERE_FACE_FIXTURES) / (name + ".json"));
+  return nlohmann::json::parse(in);
+}
+
+GreyPicture load_picture(const std::string& name) {
+  auto picture = read_pgm((fs::path(QUILLMERE_FACE_FIXTURES) / (name + ".pgm")).string());
+  EXPECT_TRUE(picture.has_value()) << picture.error();
+  return picture ? std::move(*picture) : GreyPicture{};
+}
+
+void expect_same(const std::vector<Detection>& actual, const nlohmann::json& expected, const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    const auto& e = expected[i];
+    EXPECT_EQ(actual[i].x, e["x"].get<int>()) << what << " #" << i;
+    EXPECT_EQ(actual[i].y, e["y"].get<int>()) << what << " #" << i;
+    EXPECT_EQ(actual[i].width, e["width"].get<int>()) << what << " #" << i;
+    EXPECT_EQ(actual[i].height, e["height"].get<int>()) << what << " #" << i;
+    EXPECT_NEAR(actual[i].score, e["score"].get<double>(), 1e-5) << what << " #" << i;
+  }
+}
+
+class FixtureTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FixtureTest, MatchesReferenceLists) {
+  const std::string name = GetParam();
+  const nlohmann::json reference = load_reference(name);
+  const GreyPicture picture = load_picture(name);
+  ASSERT_EQ(picture.width, reference["width"].get<int>());
+  ASSERT_EQ(picture.height, reference["height"].get<int>());
+  const GreyImage image{picture.pixels, picture.width, picture.height};
+
+  FaceDetector defaults = build_face_detector();
+  expect_same(defaults.detect(image), reference["detections"], name + " detections");
+
+  DetectorSettings all;
+  all.threshold = 0.0F;
+  FaceDetector candidates = build_face_detector(all);
+  expect_same(candidates.detect(image), reference["all_final_candidates"], name + " all final candidates");
+
+  DetectorSettings larger;
+  larger.min_face = 40;
+  FaceDetector min_face_40 = build_face_detector(larger);
+  expect_same(min_face_40.detect(image), reference["detections_min_face_40"], name + " min face 40");
+}
+
+// Spreading the work over threads must not change a single bit of the output.
+TEST_P(FixtureTest, ThreadCountDoesNotChangeResults) {
+  const std::string name = GetParam();
+  const GreyPicture picture = load_picture(name);
+  const GreyImage image{picture.pixels, picture.width, picture.height};
+  DetectorSettings all;
+  all.threshold = 0.0F;
+  FaceDetector single = build_face_detector(all, 1);
+  FaceDetector several = build_face_detector(all, 5);
+  const auto a = single.detect(image);
+  const auto b = several.detect(image);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].x, b[i].x);
+    EXPECT_EQ(a[i].y, b[i].y);
+    EXPECT_EQ(a[i].width, b[i].width);
+    EXPECT_EQ(a[i].score, b[i].score);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTest, ::testing::ValuesIn(fixture_names()),
+                         [](const auto& param_info) { return param_info.param; });
+
+TEST(FaceDetector, FixturesArePresent) { EXPECT_GE(fixture_names().size(), 6U); }
+
+// The detector is moved between jobs on different threads and keeps working.
+TEST(FaceDetector, MovesBetweenThreads) {
+  const GreyPicture picture = load_picture("grace_hopper");
+  const GreyImage image{picture.pixels, picture.width, picture.height};
+  FaceDetector detector = build_face_detector();
+  std::vector<Detection> first;
+  std::vector<Detection> second;
+  std::thread job([&detector, &first, image] {
+    FaceDetector held = std::move(detector);
+    first = held.detect(image);
+    detector = std::move(held);
+  });
+  job.join();
+  std::thread next([held = std::move(detector), &second, image]() mutable { second = held.detect(image); });
+  next.join();
+  ASSERT_EQ(first.size(), 1U);
+  ASSERT_EQ(second.size(), 1U);
+  EXPECT_EQ(first[0].x, second[0].x);
+  EXPECT_EQ(first[0].score, second[0].score);
+}
+
+TEST(FaceDetector, EmptyOrTinyImagesGiveNothing) {
+  FaceDetector detector = build_face_detector();
+  const std::vector<std::uint8_t> pixels(19 * 300, 128);
+  EXPECT_TRUE(detector.detect(GreyImage{pixels, 0, 0}).empty());
+  EXPECT_TRUE(detector.detect(GreyImage{pixels, 19, 300}).empty());     // smaller side below 20
+  EXPECT_TRUE(detector.detect(GreyImage{pixels, 300, 300}).empty());    // buffer too small
+}
+
+}  // namespace
+}  // namespace quillmere::face

@@ -1,0 +1,79 @@
+// Runs the face detector on one image and prints one JSON object per detection, in output order.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/json/json_writer.hpp"
+#include "face/face_service.hpp"
+#include "face/pgm.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quillmere-face-detect IMAGE [--min-face N] [--threshold T] [--threads N]\n";
+
+template <typename T>
+bool parse_number(std::string_view text, T& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quillmere;
+  std::string image_path;
+  face::DetectorSettings settings;
+  std::size_t threads = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--min-face" && has_value) {
+      if (!parse_number(argv[++i], settings.min_face) || settings.min_face < 20) {
+        std::fputs("--min-face takes an integer of at least 20\n", stderr);
+        return 2;
+      }
+    } else if (arg == "--threshold" && has_value) {
+      if (!parse_number(argv[++i], settings.threshold) || !(settings.threshold >= 0.0F)) {
+        std::fputs("--threshold takes a number of at least 0\n", stderr);
+        return 2;
+      }
+    } else if (arg == "--threads" && has_value) {
+      if (!parse_number(argv[++i], threads)) {
+        std::fputs("--threads takes a count (0: all cores)\n", stderr);
+        return 2;
+      }
+    } else if (image_path.empty() && !arg.starts_with("--")) {
+      image_path = arg;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (image_path.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  auto picture = face::read_pgm(image_path);
+  if (!picture) {
+    std::fprintf(stderr, "%s\n", picture.error().c_str());
+    return 1;
+  }
+  face::FaceDetector detector = face::build_face_detector(settings, threads);
+  const face::GreyImage image{picture->pixels, picture->width, picture->height};
+  for (const face::Detection& d : detector.detect(image)) {
+    JsonWriter json;
+    json.begin_object()
+        .key("x").number(std::int64_t{d.x})
+        .key("y").number(std::int64_t{d.y})
+        .key("width").number(std::int64_t{d.width})
+        .key("height").number(std::int64_t{d.height})
+        .key("score").number(d.score)
+        .end_object();
+    std::printf("%s\n", json.text().c_str());
+  }
+  return 0;
+}
