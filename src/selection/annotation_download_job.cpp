@@ -1,0 +1,81 @@
+#include "selection/annotation_download_job.hpp"
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "selection/file_names.hpp"
+#include "selection/folders.hpp"
+#include "selection/sidecar_names.hpp"
+
+namespace quillmere::selection {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace progress;
+
+struct PlannedWrite {
+  std::string name;
+  std::string_view content;  // borrowed from the media it comes from
+};
+
+void emit(EventSink& events, AnnotationDownloadProgress event) {
+  static_cast<void>(emit_annotation_download_progress(events, event));
+}
+
+std::vector<PlannedWrite> plan_writes(const std::vector<AnnotationMedia>& media) {
+  std::vector<PlannedWrite> plan;
+  for (const AnnotationMedia& item : media) {
+    const auto stem = safe_file_stem(item.file_name);
+    if (!stem) continue;
+    if (item.text && !item.text->empty()) plan.push_back({comment_sidecar_name(*stem), *item.text});
+    if (item.audio && usable_audio_extension(item.audio->extension)) {
+      plan.push_back({audio_sidecar_name(*stem, item.audio->extension), item.audio->bytes});
+    }
+    if (item.drawing) plan.push_back({drawing_sidecar_name(*stem), *item.drawing});
+  }
+  return plan;
+}
+
+}  // namespace
+
+Result<TransferSummary> run_annotation_download(const AnnotationDownloadInput& input, EventSink& events) {
+  if (auto checked = require_directory(input.source_folder); !checked) return fail(std::move(checked.error()));
+
+  const std::vector<PlannedWrite> plan = plan_writes(input.media);
+  const std::uint64_t total = plan.size() + input.failures.size();
+  TransferSummary summary;
+  std::uint64_t index = 0;
+  emit(events, Started{total});
+
+  for (const AnnotationMediaFailure& failure : input.failures) {
+    ++index;
+    emit(events, FileFailed{failure.file_name, index, total, clone_app_error(failure.error)});
+    ++summary.failed;
+  }
+
+  const fs::path folder(input.source_folder);
+  for (const PlannedWrite& write : plan) {
+    const ConflictMode mode = conflict_mode_for(write.name, input.overwrite, input.skip);
+    auto placed = write_sidecar_file(folder / write.name, std::as_bytes(std::span(write.content)), mode);
+    ++index;
+    if (!placed) {
+      AppError error = placed.error().already_exists()
+                           ? AppError::for_file(ErrorCode::DestinationFileExists, write.name)
+                           : AppError::for_file(ErrorCode::CopyFailed, write.name, std::move(placed.error().text));
+      emit(events, FileFailed{write.name, index, total, std::move(error)});
+      ++summary.failed;
+    } else if (*placed == WriteOutcome::Written) {
+      emit(events, FileDone{write.name, index, total});
+      ++summary.succeeded;
+    } else {
+      emit(events, FileSkipped{write.name, index, total});
+      ++summary.skipped;
+    }
+  }
+
+  emit(events, Finished{summary});
+  return summary;
+}
+
+}  // namespace quillmere::selection

@@ -1,0 +1,58 @@
+#include "selection/folders.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/os_error.hpp"
+
+namespace quillmere::selection {
+namespace {
+
+bool stat_path(std::string_view path, struct stat& info) noexcept {
+  if (path.find('\0') != std::string_view::npos) return false;
+  const std::string text(path);
+  return ::stat(text.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+bool is_existing_directory(std::string_view folder) noexcept {
+  struct stat info {};
+  return stat_path(folder, info) && S_ISDIR(info.st_mode);
+}
+
+Status require_directory(std::string_view folder) {
+  if (is_existing_directory(folder)) return {};
+  return fail(AppError::at_path(ErrorCode::NotADirectory, std::string(folder)));
+}
+
+Status create_output_folder(std::string_view folder) {
+  const std::string text(folder);
+  if (folder.find('\0') != std::string_view::npos) {
+    return fail(AppError::at_path(ErrorCode::OutputDirUnavailable, text, os_error_text(EINVAL)));
+  }
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(text), error);
+  // create_directories reports success for an existing folder only; anything else at that
+  // path (a file, a dangling link) is an error.
+  if (!error && !is_existing_directory(folder)) error = std::make_error_code(std::errc::not_a_directory);
+  if (error) {
+    const int code = error.category() == std::generic_category() || error.category() == std::system_category()
+                         ? error.value()
+                         : EIO;
+    return fail(AppError::at_path(ErrorCode::OutputDirUnavailable, text, os_error_text(code)));
+  }
+  return {};
+}
+
+bool same_directory(std::string_view first, std::string_view second) noexcept {
+  struct stat a {};
+  struct stat b {};
+  return stat_path(first, a) && stat_path(second, b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace quillmere::selection

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace quillmere::selection {
+
+// How a placement treats a target that already exists.
+enum class ConflictMode { CreateNew, Overwrite, Skip };
+
+enum class WriteOutcome { Written, Skipped };
+
+using NameSet = std::set<std::string, std::less<>>;
+
+// An I/O failure of a placement. `text` is the display text: "{message} (os error {code})"
+// for a system error, a short description otherwise.
+struct IoError {
+  int os_code = 0;  // 0 when the system reported no error number
+  std::string text;
+
+  // The target exists (the new file could not be created exclusively).
+  bool already_exists() const noexcept;
+  static IoError from_errno(int error_number);
+};
+
+using IoResult = std::expected<WriteOutcome, IoError>;
+
+// Overwrite when the name is in the overwrite set (tested first), else Skip when it is in the
+// skip set, else CreateNew. Names compare exactly.
+ConflictMode conflict_mode_for(std::string_view name, const NameSet& overwrite, const NameSet& skip);
+
+// True when the path's metadata can be read, links followed; a folder counts.
+bool target_exists(const std::filesystem::path& path) noexcept;
+
+// Copies the source's bytes to the target under `mode`.
+// - CreateNew and Skip create the target exclusively (O_EXCL): an existing target, also one
+//   created after the Skip test, fails with an already-exists error and is left untouched.
+//   A target created here and not finished is removed again.
+// - Overwrite never writes into the existing file: the content goes to a fresh temporary
+//   file in the target's folder, which then replaces the target's directory entry. A target
+//   that is a link (symbolic or hard) to another file thus leaves that file intact, and a
+//   failure midway leaves the old target as it was.
+// Only the contents are copied.
+IoResult copy_with_conflict_mode(const std::filesystem::path& source, const std::filesystem::path& target,
+                                 ConflictMode mode);
+
+// Places `content` at the target under the same rules; an empty buffer gives an empty file.
+IoResult write_sidecar_file(const std::filesystem::path& target, std::span<const std::byte> content,
+                            ConflictMode mode);
+
+// Places one selected photo from the source folder into the output folder. Errors:
+// unsafeFileName, sourcePhotoMissing, destinationFileExists, copyFailed; each carries
+// `file_name` exactly as received.
+Result<WriteOutcome> export_one_file(std::string_view source_folder, std::string_view output_folder,
+                                     std::string_view file_name, const NameSet& overwrite, const NameSet& skip);
+
+}  // namespace quillmere::selection
