@@ -1,0 +1,173 @@
+// JPEG decoding with libjpeg-turbo. libjpeg reports errors by longjmp: every libjpeg call runs
+// inside `guarded`, whose frames between setjmp and the library hold only trivially
+// destructible objects, and every C++ object lives in the caller.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "imaging/codecs.hpp"
+#include "imaging/resample.hpp"
+
+namespace quillmere::imaging::codecs {
+namespace {
+
+struct ErrorState {
+  jpeg_error_mgr manager{};
+  std::jmp_buf jump{};
+  char message[JMSG_LENGTH_MAX] = {};
+};
+
+[[noreturn]] void fail_jpeg(j_common_ptr info) {
+  auto* state = reinterpret_cast<ErrorState*>(info->err);
+  (*info->err->format_message)(info, state->message);
+  std::longjmp(state->jump, 1);
+}
+
+// Warnings that mean the data is damaged: decoding on would give a partly grey image.
+bool is_damage(int code) noexcept {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void on_message(j_common_ptr info, int level) {
+  if (level < 0 && is_damage(info->err->msg_code)) fail_jpeg(info);
+}
+
+template <typename Step>
+bool guarded(ErrorState& state, Step&& step) noexcept {
+  if (setjmp(state.jump) != 0) return false;
+  step();
+  return true;
+}
+
+struct Decompressor {
+  jpeg_decompress_struct info{};
+  ErrorState errors;
+  bool created = false;
+
+  Decompressor() {
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = fail_jpeg;
+    errors.manager.emit_message = on_message;
+  }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+  ~Decompressor() {
+    if (created) jpeg_destroy_decompress(&info);
+  }
+
+  std::unexpected<std::string> failure() const { return std::unexpected(std::string(errors.message)); }
+};
+
+constexpr unsigned kApp1 = JPEG_APP0 + 1;
+
+Orientation exif_orientation(const jpeg_decompress_struct& info) noexcept {
+  for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+    if (marker->marker != kApp1 || marker->data_length < 6) continue;
+    if (std::memcmp(marker->data, "Exif\0\0", 6) != 0) continue;
+    return orientation_from_exif({marker->data, marker->data_length});
+  }
+  return Orientation::Normal;
+}
+
+// The largest DCT reduction (1/2, 1/4, 1/8) that keeps the image at least as large as the
+// size it will be fitted to.
+unsigned reduction_for(std::uint32_t width, std::uint32_t height, std::uint32_t fit_limit) noexcept {
+  if (!needs_fit({width, height}, fit_limit)) return 1;
+  const Size target = fit_size({width, height}, fit_limit);
+  unsigned chosen = 1;
+  for (unsigned denom = 2; denom <= 8; denom *= 2) {
+    const std::uint32_t w = (width + denom - 1) / denom;
+    const std::uint32_t h = (height + denom - 1) / denom;
+    if (w < target.width || h < target.height) break;
+    chosen = denom;
+  }
+  return chosen;
+}
+
+std::uint8_t cmyk_channel(unsigned ink, unsigned black, bool inverted) noexcept {
+  // Adobe writes CMYK inverted (255 = no ink).
+  if (!inverted) {
+    ink = 255 - ink;
+    black = 255 - black;
+  }
+  return static_cast<std::uint8_t>((ink * black + 127) / 255);
+}
+
+}  // namespace
+
+DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options) {
+  Decompressor jpeg;
+  jpeg_decompress_struct& info = jpeg.info;
+
+  bool ok = guarded(jpeg.errors, [&] {
+    jpeg_create_decompress(&info);
+    jpeg.created = true;
+    info.mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
+    jpeg_stdio_src(&info, file);
+    jpeg_save_markers(&info, kApp1, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+  });
+  if (!ok) return jpeg.failure();
+
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+  const std::uint8_t channels = grey ? 1 : 3;
+  if (auto too_large = check_decode_size(info.image_width, info.image_height, channels)) {
+    return std::unexpected(*too_large);
+  }
+  const Orientation orientation = exif_orientation(info);
+
+  ok = guarded(jpeg.errors, [&] {
+    info.out_color_space = cmyk ? JCS_CMYK : (grey ? JCS_GRAYSCALE : JCS_RGB);
+    info.scale_num = 1;
+    info.scale_denom = reduction_for(info.image_width, info.image_height, options.fit_limit);
+    jpeg_calc_output_dimensions(&info);
+  });
+  if (!ok) return jpeg.failure();
+
+  Raster8 raster(info.output_width, info.output_height, channels);
+  std::vector<std::uint8_t> cmyk_row(cmyk ? std::size_t{info.output_width} * 4 : 0);
+  const bool inverted = info.saw_Adobe_marker != 0;
+
+  ok = guarded(jpeg.errors, [&] {
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+      const JDIMENSION y = info.output_scanline;
+      if (cmyk) {
+        JSAMPROW row = cmyk_row.data();
+        jpeg_read_scanlines(&info, &row, 1);
+        std::uint8_t* out = raster.row(y);
+        for (JDIMENSION x = 0; x < info.output_width; ++x) {
+          const std::uint8_t* ink = &cmyk_row[std::size_t{x} * 4];
+          out[x * 3 + 0] = cmyk_channel(ink[0], ink[3], inverted);
+          out[x * 3 + 1] = cmyk_channel(ink[1], ink[3], inverted);
+          out[x * 3 + 2] = cmyk_channel(ink[2], ink[3], inverted);
+        }
+      } else {
+        JSAMPROW rows[8];
+        const JDIMENSION count = std::min<JDIMENSION>(8, info.output_height - y);
+        for (JDIMENSION k = 0; k < count; ++k) rows[k] = raster.row(y + k);
+        jpeg_read_scanlines(&info, rows, count);
+      }
+    }
+    // Not finishing: once every scanline is in, a missing end marker loses nothing.
+  });
+  if (!ok) return jpeg.failure();
+
+  return DecodedImage{Image(std::move(raster)), orientation, info.image_width, info.image_height};
+}
+
+}  // namespace quillmere::imaging::codecs

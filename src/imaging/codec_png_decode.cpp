@@ -1,0 +1,127 @@
+// PNG decoding with libpng. libpng reports errors by longjmp: every libpng call runs inside
+// `guarded`, whose frames hold only trivially destructible objects; C++ objects live in the
+// caller.
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+#include "imaging/codecs.hpp"
+
+namespace quillmere::imaging::codecs {
+namespace {
+
+struct ErrorState {
+  char message[256] = {};
+};
+
+[[noreturn]] void fail_png(png_structp png, png_const_charp message) {
+  auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
+  std::strncpy(state->message, message, sizeof state->message - 1);
+  png_longjmp(png, 1);
+}
+
+void ignore_warning(png_structp, png_const_charp) {}
+
+struct Reader {
+  ErrorState errors;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  png_infop end = nullptr;
+
+  Reader() {
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, fail_png, ignore_warning);
+    if (png == nullptr) return;
+    info = png_create_info_struct(png);
+    end = png_create_info_struct(png);
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() {
+    if (png != nullptr) png_destroy_read_struct(&png, &info, &end);
+  }
+
+  bool ready() const noexcept { return png != nullptr && info != nullptr && end != nullptr; }
+  std::unexpected<std::string> failure() const { return std::unexpected(std::string(errors.message)); }
+};
+
+template <typename Step>
+bool guarded(png_structp png, Step&& step) noexcept {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  step();
+  return true;
+}
+
+Orientation exif_orientation(png_structp png, png_infop info) noexcept {
+  png_uint_32 length = 0;
+  png_bytep exif = nullptr;
+  if (png_get_eXIf_1(png, info, &length, &exif) == 0 || exif == nullptr) return Orientation::Normal;
+  return orientation_from_exif({exif, length});
+}
+
+}  // namespace
+
+DecodeResult decode_png(std::FILE* file) {
+  Reader reader;
+  if (!reader.ready()) return std::unexpected(std::string("out of memory"));
+  png_structp png = reader.png;
+  png_infop info = reader.info;
+
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  std::uint8_t channels = 0;
+  std::uint8_t depth = 0;
+  bool ok = guarded(png, [&] {
+    png_init_io(png, file);
+    // No width or height limit of our own; the decoded size is checked against the ceiling.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_chunk_malloc_max(png, kMaxDecodeBytes);
+    png_read_info(png, info);
+    const png_byte colour = png_get_color_type(png, info);
+    const png_byte bits = png_get_bit_depth(png, info);
+    if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colour == PNG_COLOR_TYPE_GRAY && bits < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
+    if (bits == 16) png_set_swap(png);  // native byte order for 16-bit samples
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    channels = png_get_channels(png, info);
+    depth = png_get_bit_depth(png, info);
+  });
+  if (!ok) return reader.failure();
+  if (channels < 1 || channels > 4 || (depth != 8 && depth != 16)) {
+    return std::unexpected(std::string("unsupported PNG pixel layout"));
+  }
+  if (auto too_large = check_decode_size(width, height, std::uint64_t{channels} * (depth / 8U))) {
+    return std::unexpected(*too_large);
+  }
+
+  const auto read_into = [&](auto& raster) -> bool {
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(raster.row(y));
+    return guarded(png, [&] {
+      png_read_image(png, rows.data());
+      png_read_end(png, reader.end);  // an eXIf chunk may follow the image data
+    });
+  };
+
+  Orientation orientation = Orientation::Normal;
+  Image image;
+  if (depth == 16) {
+    Raster16 raster(width, height, channels);
+    if (!read_into(raster)) return reader.failure();
+    image = Image(std::move(raster));
+  } else {
+    Raster8 raster(width, height, channels);
+    if (!read_into(raster)) return reader.failure();
+    image = Image(std::move(raster));
+  }
+  orientation = exif_orientation(png, info);
+  if (orientation == Orientation::Normal) orientation = exif_orientation(png, reader.end);
+  return DecodedImage{std::move(image), orientation};
+}
+
+}  // namespace quillmere::imaging::codecs

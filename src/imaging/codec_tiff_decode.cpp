@@ -1,0 +1,218 @@
+// TIFF decoding with libtiff, first directory only. 8- and 16-bit grey and RGB images (with
+// or without one alpha sample, interleaved) are read as stored; every other layout (palette,
+// CMYK, YCbCr, bilevel, separate planes, ...) goes through libtiff's RGBA conversion as 8-bit.
+// Errors are collected by a per-file handler, never printed.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "imaging/codecs.hpp"
+
+namespace quillmere::imaging::codecs {
+namespace {
+
+struct Messages {
+  std::string first_error;
+};
+
+int on_error(TIFF*, void* user_data, const char* module, const char* format, va_list args) {
+  auto* messages = static_cast<Messages*>(user_data);
+  if (messages->first_error.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    messages->first_error = (module != nullptr && *module != '\0') ? std::string(module) + ": " + text : text;
+  }
+  return 1;
+}
+
+int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Client procedures over a stdio stream that stays owned by the caller.
+std::FILE* stream(thandle_t handle) { return static_cast<std::FILE*>(handle); }
+tmsize_t read_proc(thandle_t handle, void* buffer, tmsize_t size) {
+  return static_cast<tmsize_t>(std::fread(buffer, 1, static_cast<std::size_t>(size), stream(handle)));
+}
+tmsize_t write_proc(thandle_t, void*, tmsize_t) { return 0; }
+toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
+  if (fseeko(stream(handle), static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
+  return static_cast<toff_t>(ftello(stream(handle)));
+}
+int close_proc(thandle_t) { return 0; }
+toff_t size_proc(thandle_t handle) {
+  std::FILE* file = stream(handle);
+  const off_t here = ftello(file);
+  fseeko(file, 0, SEEK_END);
+  const off_t end = ftello(file);
+  fseeko(file, here, SEEK_SET);
+  return static_cast<toff_t>(end);
+}
+int map_proc(thandle_t, void**, toff_t*) { return 0; }
+void unmap_proc(thandle_t, void*, toff_t) {}
+
+struct OptionsDeleter {
+  void operator()(TIFFOpenOptions* options) const noexcept { TIFFOpenOptionsFree(options); }
+};
+struct TiffDeleter {
+  void operator()(TIFF* tiff) const noexcept { TIFFClose(tiff); }
+};
+
+std::unexpected<std::string> failure(const Messages& messages, const char* fallback) {
+  return std::unexpected(messages.first_error.empty() ? std::string(fallback) : messages.first_error);
+}
+
+template <typename T>
+void unpremultiply(Raster<T>& raster) {
+  constexpr std::uint32_t kMax = std::numeric_limits<T>::max();
+  const std::uint8_t channels = raster.channels();
+  const std::size_t pixels = std::size_t{raster.width()} * raster.height();
+  T* p = raster.samples().data();
+  for (std::size_t i = 0; i < pixels; ++i, p += channels) {
+    const std::uint32_t alpha = p[channels - 1];
+    if (alpha == 0 || alpha == kMax) continue;
+    for (int c = 0; c + 1 < channels; ++c) {
+      const std::uint32_t value = (p[c] * kMax + alpha / 2) / alpha;
+      p[c] = static_cast<T>(std::min(value, kMax));
+    }
+  }
+}
+
+// Interleaved 8/16-bit grey or RGB, read strip by strip or tile by tile.
+template <typename T>
+std::expected<Image, std::string> read_direct(TIFF* tiff, const Messages& messages, std::uint32_t width,
+                                              std::uint32_t height, std::uint8_t channels, bool associated) {
+  Raster<T> raster(width, height, channels);
+  const std::size_t pixel_bytes = sizeof(T) * channels;
+  std::vector<std::uint8_t> buffer;
+  auto* out = reinterpret_cast<std::uint8_t*>(raster.samples().data());
+  const std::size_t out_stride = raster.row_samples() * sizeof(T);
+  if (TIFFIsTiled(tiff) != 0) {
+    std::uint32_t tile_width = 0;
+    std::uint32_t tile_height = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height);
+    if (tile_width == 0 || tile_height == 0) return std::unexpected(std::string("TIFF: invalid tile size"));
+    buffer.resize(static_cast<std::size_t>(TIFFTileSize(tiff)));
+    const std::size_t tile_stride = std::size_t{tile_width} * pixel_bytes;
+    if (buffer.size() < tile_stride * tile_height) return std::unexpected(std::string("TIFF: invalid tile size"));
+    for (std::uint32_t ty = 0; ty < height; ty += tile_height) {
+      for (std::uint32_t tx = 0; tx < width; tx += tile_width) {
+        if (TIFFReadTile(tiff, buffer.data(), tx, ty, 0, 0) < 0) return failure(messages, "TIFF: cannot read tile");
+        const std::uint32_t rows = std::min(tile_height, height - ty);
+        const std::size_t bytes = std::size_t{std::min(tile_width, width - tx)} * pixel_bytes;
+        for (std::uint32_t r = 0; r < rows; ++r) {
+          std::memcpy(out + (ty + r) * out_stride + tx * pixel_bytes, buffer.data() + r * tile_stride, bytes);
+        }
+      }
+    }
+  } else {
+    std::uint32_t rows_per_strip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    rows_per_strip = std::clamp<std::uint32_t>(rows_per_strip, 1, height);
+    const tstrip_t strips = TIFFNumberOfStrips(tiff);
+    for (tstrip_t strip = 0; strip < strips; ++strip) {
+      const std::uint64_t first = std::uint64_t{strip} * rows_per_strip;
+      if (first >= height) break;
+      const std::size_t rows = std::min<std::uint64_t>(rows_per_strip, height - first);
+      const std::size_t want = rows * out_stride;
+      const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, out + first * out_stride, static_cast<tmsize_t>(want));
+      if (got < 0 || static_cast<std::size_t>(got) < want) return failure(messages, "TIFF: cannot read strip");
+    }
+  }
+  if (associated) unpremultiply(raster);
+  return Image(std::move(raster));
+}
+
+// Any other layout through libtiff's RGBA conversion, read in stored order.
+std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& messages, std::uint32_t width,
+                                                 std::uint32_t height) {
+  char reason[1024] = {};
+  if (TIFFRGBAImageOK(tiff, reason) == 0) return std::unexpected(std::string("TIFF: ") + reason);
+  TIFFRGBAImage converter;
+  if (TIFFRGBAImageBegin(&converter, tiff, 1, reason) == 0) return std::unexpected(std::string("TIFF: ") + reason);
+  // Asking for the stored orientation makes libtiff flip nothing; orientation is applied later.
+  converter.req_orientation = converter.orientation;
+  const bool has_alpha = converter.alpha != 0;
+  std::vector<std::uint32_t> packed(std::size_t{width} * height);
+  const int ok = TIFFRGBAImageGet(&converter, packed.data(), width, height);
+  TIFFRGBAImageEnd(&converter);
+  if (ok == 0) return failure(messages, "TIFF: cannot read image");
+  Raster8 raster(width, height, has_alpha ? 4 : 3);
+  std::uint8_t* out = raster.samples().data();
+  for (const std::uint32_t value : packed) {
+    *out++ = static_cast<std::uint8_t>(TIFFGetR(value));
+    *out++ = static_cast<std::uint8_t>(TIFFGetG(value));
+    *out++ = static_cast<std::uint8_t>(TIFFGetB(value));
+    if (has_alpha) *out++ = static_cast<std::uint8_t>(TIFFGetA(value));
+  }
+  // The conversion stores colour premultiplied by alpha.
+  if (has_alpha) unpremultiply(raster);
+  return Image(std::move(raster));
+}
+
+}  // namespace
+
+DecodeResult decode_tiff(std::FILE* file, const std::string& name) {
+  Messages messages;
+  std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+  if (!options) return std::unexpected(std::string("out of memory"));
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &messages);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxDecodeBytes));
+  std::unique_ptr<TIFF, TiffDeleter> tiff(TIFFClientOpenExt(name.c_str(), "rm", file, read_proc, write_proc,
+                                                            seek_proc, close_proc, size_proc, map_proc,
+                                                            unmap_proc, options.get()));
+  if (!tiff) return failure(messages, "TIFF: cannot open");
+
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint16_t samples = 1;
+  std::uint16_t bits = 1;
+  std::uint16_t photometric = 0;
+  std::uint16_t planar = PLANARCONFIG_CONTIG;
+  std::uint16_t format = SAMPLEFORMAT_UINT;
+  std::uint16_t orientation_tag = ORIENTATION_TOPLEFT;
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation_tag);
+  if (TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) == 0) {
+    return std::unexpected(std::string("TIFF: missing photometric interpretation"));
+  }
+  if (width == 0 || height == 0) return std::unexpected(std::string("TIFF: invalid image size"));
+
+  std::uint16_t extra_count = 0;
+  std::uint16_t* extra_types = nullptr;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra_count, &extra_types);
+  const std::uint16_t colour_samples = photometric == PHOTOMETRIC_RGB ? 3 : 1;
+  const bool direct = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_RGB) &&
+                      (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT &&
+                      (samples == colour_samples || (samples == colour_samples + 1 && extra_count == 1));
+  const Orientation orientation = orientation_from_tag(orientation_tag);
+
+  std::expected<Image, std::string> image;
+  if (direct) {
+    const auto channels = static_cast<std::uint8_t>(samples);
+    if (auto too_large = check_decode_size(width, height, std::uint64_t{channels} * (bits / 8U))) {
+      return std::unexpected(*too_large);
+    }
+    const bool associated = samples > colour_samples && extra_types != nullptr && extra_types[0] == EXTRASAMPLE_ASSOCALPHA;
+    image = bits == 16 ? read_direct<std::uint16_t>(tiff.get(), messages, width, height, channels, associated)
+                       : read_direct<std::uint8_t>(tiff.get(), messages, width, height, channels, associated);
+  } else {
+    if (auto too_large = check_decode_size(width, height, 4)) return std::unexpected(*too_large);
+    image = read_converted(tiff.get(), messages, width, height);
+  }
+  if (!image) return std::unexpected(image.error());
+  return DecodedImage{std::move(*image), orientation};
+}
+
+}  // namespace quillmere::imaging::codecs

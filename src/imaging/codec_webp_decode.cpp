@@ -1,0 +1,111 @@
+// WebP decoding with libwebp: a still image directly, an animation's first frame through the
+// animation decoder (its full canvas). The EXIF chunk comes from the demuxer.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include "imaging/codecs.hpp"
+
+namespace quillmere::imaging::codecs {
+namespace {
+
+std::string status_text(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY: return "WebP: out of memory";
+    case VP8_STATUS_INVALID_PARAM: return "WebP: invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR: return "WebP: invalid or corrupt bitstream";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "WebP: unsupported feature";
+    case VP8_STATUS_SUSPENDED: return "WebP: decoding suspended";
+    case VP8_STATUS_USER_ABORT: return "WebP: decoding aborted";
+    case VP8_STATUS_NOT_ENOUGH_DATA: return "WebP: truncated data";
+    case VP8_STATUS_OK: break;
+  }
+  return "WebP: decoding failed";
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_all(std::FILE* file) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < sizeof chunk) break;
+  }
+  if (std::ferror(file) != 0) return std::unexpected(std::string("read error"));
+  return bytes;
+}
+
+struct DemuxDeleter {
+  void operator()(WebPDemuxer* demux) const noexcept { WebPDemuxDelete(demux); }
+};
+struct AnimDecoderDeleter {
+  void operator()(WebPAnimDecoder* decoder) const noexcept { WebPAnimDecoderDelete(decoder); }
+};
+
+Orientation exif_orientation(const WebPData& data) {
+  std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
+  if (!demux) return Orientation::Normal;
+  WebPChunkIterator chunk;
+  if (WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk) == 0) return Orientation::Normal;
+  const Orientation orientation = orientation_from_exif({chunk.chunk.bytes, chunk.chunk.size});
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return orientation;
+}
+
+std::expected<Image, std::string> first_frame(const WebPData& data, std::uint32_t width, std::uint32_t height) {
+  WebPAnimDecoderOptions options;
+  if (WebPAnimDecoderOptionsInit(&options) == 0) return std::unexpected(std::string("WebP: library version mismatch"));
+  options.color_mode = MODE_RGBA;
+  options.use_threads = 0;
+  std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&data, &options));
+  if (!decoder) return std::unexpected(std::string("WebP: invalid or corrupt animation"));
+  std::uint8_t* canvas = nullptr;
+  int timestamp = 0;
+  if (WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) == 0 || canvas == nullptr) {
+    return std::unexpected(std::string("WebP: invalid or corrupt animation frame"));
+  }
+  Raster8 raster(width, height, 4);
+  std::memcpy(raster.samples().data(), canvas, raster.sample_count());
+  return Image(std::move(raster));
+}
+
+}  // namespace
+
+DecodeResult decode_webp(std::FILE* file) {
+  auto bytes = read_all(file);
+  if (!bytes) return std::unexpected(bytes.error());
+  WebPBitstreamFeatures features;
+  const VP8StatusCode status = WebPGetFeatures(bytes->data(), bytes->size(), &features);
+  if (status != VP8_STATUS_OK) return std::unexpected(status_text(status));
+  if (features.width <= 0 || features.height <= 0) return std::unexpected(std::string("WebP: invalid size"));
+  const auto width = static_cast<std::uint32_t>(features.width);
+  const auto height = static_cast<std::uint32_t>(features.height);
+  const std::uint8_t channels = (features.has_alpha != 0 || features.has_animation != 0) ? 4 : 3;
+  if (auto too_large = check_decode_size(width, height, channels)) return std::unexpected(*too_large);
+
+  const WebPData data{bytes->data(), bytes->size()};
+  const Orientation orientation = exif_orientation(data);
+  if (features.has_animation != 0) {
+    auto image = first_frame(data, width, height);
+    if (!image) return std::unexpected(image.error());
+    return DecodedImage{std::move(*image), orientation};
+  }
+
+  WebPDecoderConfig config;
+  if (WebPInitDecoderConfig(&config) == 0) return std::unexpected(std::string("WebP: library version mismatch"));
+  Raster8 raster(width, height, channels);
+  config.output.colorspace = channels == 4 ? MODE_RGBA : MODE_RGB;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = raster.samples().data();
+  config.output.u.RGBA.stride = static_cast<int>(raster.row_samples());
+  config.output.u.RGBA.size = raster.sample_count();
+  const VP8StatusCode decoded = WebPDecode(bytes->data(), bytes->size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (decoded != VP8_STATUS_OK) return std::unexpected(status_text(decoded));
+  return DecodedImage{Image(std::move(raster)), orientation};
+}
+
+}  // namespace quillmere::imaging::codecs

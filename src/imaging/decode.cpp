@@ -1,0 +1,75 @@
+#include "imaging/decode.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "core/os_error.hpp"
+#include "imaging/codecs.hpp"
+
+namespace quillmere::imaging {
+namespace codecs {
+
+std::optional<std::string> check_decode_size(std::uint64_t width, std::uint64_t height,
+                                             std::uint64_t bytes_per_pixel) {
+  // Each factor is below 2^32 and bytes_per_pixel is small, so the product cannot overflow.
+  const std::uint64_t bytes = width * height * bytes_per_pixel;
+  if (bytes <= kMaxDecodeBytes) return std::nullopt;
+  return "image of " + std::to_string(width) + "x" + std::to_string(height) + " needs " +
+         std::to_string(bytes) + " bytes, above the decoder limit of " + std::to_string(kMaxDecodeBytes) +
+         " bytes";
+}
+
+}  // namespace codecs
+
+namespace {
+
+enum class Format { Jpeg, Png, Webp, Tiff };
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::expected<Format, std::string> format_of(const std::string& path) {
+  const std::string extension = std::filesystem::path(path).extension().string();
+  if (extension.size() <= 1) return std::unexpected(std::string("unsupported image format: the file name has no extension"));
+  const std::string name = lower_ascii(extension.substr(1));
+  if (name == "jpg" || name == "jpeg" || name == "jpe" || name == "jfif") return Format::Jpeg;
+  if (name == "png") return Format::Png;
+  if (name == "webp") return Format::Webp;
+  if (name == "tif" || name == "tiff") return Format::Tiff;
+  return std::unexpected("unsupported image format: no decoder for the extension \"" + extension.substr(1) + "\"");
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
+}  // namespace
+
+std::expected<DecodedImage, std::string> decode_image_file(const std::string& path, DecodeOptions options) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::unexpected(os_error_text(errno));
+  const auto format = format_of(path);
+  if (!format) return std::unexpected(format.error());
+  auto decoded = [&]() -> codecs::DecodeResult {
+    switch (*format) {
+      case Format::Jpeg: return codecs::decode_jpeg(file.get(), options);
+      case Format::Png: return codecs::decode_png(file.get());
+      case Format::Webp: return codecs::decode_webp(file.get());
+      case Format::Tiff: return codecs::decode_tiff(file.get(), path);
+    }
+    return std::unexpected(std::string("unsupported image format"));
+  }();
+  if (decoded && decoded->full_width == 0) {
+    decoded->full_width = decoded->image.width();
+    decoded->full_height = decoded->image.height();
+  }
+  return decoded;
+}
+
+}  // namespace quillmere::imaging

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "imaging/image.hpp"
+#include "imaging/orientation.hpp"
+
+namespace quillmere::imaging {
+
+// What any decoder may allocate for its pixels: 512 MiB. Checked from the header, before
+// decoding, against the full-size image.
+inline constexpr std::uint64_t kMaxDecodeBytes = 512ULL * 1024 * 1024;
+
+struct DecodeOptions {
+  // When not 0, the caller fits the image within fit_limit x fit_limit afterwards; a decoder
+  // may then hand back a reduced image (JPEG DCT scaling) that is still at least as large as
+  // the fitted size on both axes.
+  std::uint32_t fit_limit = 0;
+};
+
+struct DecodedImage {
+  Image image;                       // as stored, not yet turned upright
+  Orientation orientation = Orientation::Normal;
+  // The stored size before any reduction; equal to the image's size when none was made.
+  std::uint32_t full_width = 0;
+  std::uint32_t full_height = 0;
+};
+
+// Decodes an image file with the decoder chosen by the file name's extension (compared
+// without regard to ASCII case; the content is never sniffed): jpg/jpeg/jpe/jfif, png,
+// webp, tif/tiff. The error is the display text of the failure: the operating system's text
+// when the file cannot be opened, otherwise the decoder's.
+std::expected<DecodedImage, std::string> decode_image_file(const std::string& path,
+                                                           DecodeOptions options = {});
+
+}  // namespace quillmere::imaging

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/records/watermark_preset.hpp"
+#include "core/result.hpp"
+#include "imaging/encode.hpp"
+#include "imaging/image.hpp"
+#include "imaging/parallel.hpp"
+#include "imaging/placement.hpp"
+
+namespace quillmere::imaging {
+
+inline constexpr std::uint32_t kThumbnailMaxSide = 480;
+
+// The two JPEGs uploaded for one photo.
+struct ProcessedPhoto {
+  std::vector<std::uint8_t> photo;      // the watermarked photo, fitted to maxDimension
+  std::vector<std::uint8_t> thumbnail;  // the watermarked photo fitted to 480 pixels
+};
+
+struct PipelineOptions {
+  Threads threads;  // threads one photo may use; the result never depends on it
+};
+
+// One source photo to its published JPEGs: decode (decoder by extension), turn upright by its
+// EXIF orientation, fit within maxDimension (0: keep the size; never enlarged), watermark
+// (apply_watermark, with the placer for `auto`; nullptr for none), encode at quality 90, then
+// fit the watermarked photo within 480 for the thumbnail and encode it. The file is only read.
+// Errors: imageDecodeFailed (path; OS or decoder text), the watermark's errors unchanged,
+// imageEncodeFailed (path; encoder text, e.g. for a side above 65500).
+Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
+                                     PipelineOptions options = {});
+
+// The JPEG of an RGBA image, or imageEncodeFailed for `path`.
+Result<std::vector<std::uint8_t>> encode_jpeg(const Raster8& rgba, const std::string& path);
+
+}  // namespace quillmere::imaging

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/image.hpp"
+#include "imaging/parallel.hpp"
+
+namespace quillmere::imaging {
+
+struct Size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// True when an image of this size must be resampled to fit within limit x limit: the limit
+// is not 0 and the longer side is greater than it.
+bool needs_fit(Size size, std::uint32_t limit) noexcept;
+
+// The size an image is fitted to: unchanged when no fit is needed, otherwise
+// ratio = min(limit / w, limit / h) and each side max(1, round(side x ratio)), in 64-bit
+// floating point with halves rounded away from zero. The longer side comes out as the limit.
+Size fit_size(Size size, std::uint32_t limit) noexcept;
+
+// Lanczos3 resampling to exactly width x height (both at least 1), in the image's own
+// sample format. Weights are computed per output pixel and normalised to sum to 1 (edges
+// renormalised), channels are filtered independently (straight alpha), the intermediate is
+// kept in float, and the result is rounded and clamped. A flat image stays exactly flat.
+template <typename T>
+Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads = {});
+Image resize_lanczos3(const Image& source, Size size, Threads threads = {});
+
+// The image fitted within limit x limit by the rule of fit_size, or an unchanged copy.
+Image fit_within(const Image& image, std::uint32_t limit, Threads threads = {});
+
+}  // namespace quillmere::imaging
