@@ -1,67 +1,8 @@
 #include "commands/arguments.hpp"
 
-#include <charconv>
-#include <cstdio>
-
 #include "core/json/json_writer.hpp"
 
 namespace quillmere {
-namespace {
-
-void append_debug_string(std::string& out, const std::string& text) {
-  out.push_back('"');
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", u);
-          out += buf;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
-std::string float_text(double value) {
-  char buf[40];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  std::string s(buf, end);
-  if (s.find_first_of(".eE") == std::string::npos && s.find_first_of("ni") == std::string::npos) s += ".0";
-  return s;
-}
-
-}  // namespace
-
-std::string describe_json_value(const nlohmann::json& value) {
-  using T = nlohmann::json::value_t;
-  switch (value.type()) {
-    case T::null: return "null";
-    case T::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case T::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case T::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case T::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-    case T::string: {
-      std::string out = "string ";
-      append_debug_string(out, value.get_ref<const std::string&>());
-      return out;
-    }
-    case T::array: return "sequence";
-    case T::object: return "map";
-    case T::binary:
-    case T::discarded: break;
-  }
-  return "unknown";
-}
 
 Reply ArgumentError::reply() const { return Reply::reject(json_string(message)); }
 

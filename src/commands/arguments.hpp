@@ -7,6 +7,7 @@
 
 #include "commands/invoke_call.hpp"
 #include "commands/reply.hpp"
+#include "core/json/value_description.hpp"
 #include "core/records/selection_records.hpp"
 #include "core/records/watermark_preset.hpp"
 
@@ -42,8 +43,5 @@ class Arguments {
   std::string_view command_;
   const InvokeArgs& args_;
 };
-
-// The JSON reader's short description of a value, as used in "invalid type: {found}, ...".
-std::string describe_json_value(const nlohmann::json& value);
 
 }  // namespace quillmere

@@ -11,6 +11,8 @@
 
 namespace quillmere {
 
+class JsonWriter;
+
 struct AccountInfo {
   std::string plan;
 };
@@ -62,6 +64,8 @@ std::string encode_account_settings(const AccountSettings& settings);
 std::string encode_notification_email_settings(const NotificationEmailSettings& settings);
 std::string encode_language_settings(const LanguageSettings& settings);
 std::string encode_language_options(const std::vector<LanguageOption>& options);
+// One option as an object {"code","label"}, appended to an answer being written.
+void serialize_language_option(JsonWriter& writer, const LanguageOption& option);
 
 // Request bodies (Content-Type application/json).
 std::string encode_update_notification_email_request(const UpdateNotificationEmailRequest& request);

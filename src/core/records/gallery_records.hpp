@@ -11,6 +11,8 @@
 
 namespace quillmere {
 
+class JsonWriter;
+
 struct CreateGalleryResponse {
   std::string id;
   std::string access_token;
@@ -44,6 +46,8 @@ std::expected<ListGalleriesResponse, JsonDecodeError> parse_list_galleries_respo
 
 // The answer of list_galleries: a JSON array of summary objects.
 std::string encode_gallery_summaries(const std::vector<GallerySummary>& galleries);
+// One summary as an object with its 11 keys in declaration order, appended to an answer.
+void serialize_gallery_summary(JsonWriter& writer, const GallerySummary& gallery);
 std::string encode_publish_result(const PublishResult& result);
 
 }  // namespace quillmere

@@ -12,6 +12,8 @@
 
 namespace quillmere {
 
+class JsonWriter;
+
 struct AnnotationInfo {
   std::optional<std::string> text;
   bool has_audio = false;
@@ -47,5 +49,8 @@ std::expected<std::vector<SelectedPhoto>, std::string> deserialize_selected_phot
 
 // The answer of the fetch commands: a JSON array of SelectedPhoto objects.
 std::string encode_selected_photos(const std::vector<SelectedPhoto>& photos);
+// One photo as {"id","fileName","annotation"}, the annotation always an object.
+void serialize_selected_photo(JsonWriter& writer, const SelectedPhoto& photo);
+void serialize_annotation_info(JsonWriter& writer, const AnnotationInfo& annotation);
 
 }  // namespace quillmere
