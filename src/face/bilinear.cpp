@@ -25,17 +25,20 @@ void resample_rows(GreyView source, const BilinearAxis& x_axis, const BilinearAx
   const auto width = static_cast<std::size_t>(target_width);
   std::vector<double> top(width);
   std::vector<double> bottom(width);
+  int interpolated_row = -1;  // source row whose horizontal interpolation `top` and `bottom` hold
   for (int y = row_begin; y < row_end; ++y) {
     const auto yk = static_cast<std::size_t>(y);
     const std::uint8_t* row0 = source.pixels + static_cast<std::size_t>(y_axis.index[yk]) * source.stride;
     const std::uint8_t* row1 = row0 + source.stride;
-    for (std::size_t x = 0; x < width; ++x) {
+    // When enlarging, consecutive target rows often read the same two source rows.
+    for (std::size_t x = 0; interpolated_row != y_axis.index[yk] && x < width; ++x) {
       const auto ix = static_cast<std::size_t>(x_axis.index[x]);
       const double ax = x_axis.frac[x];
       const double rx = x_axis.rest[x];
       top[x] = rx * row0[ix] + ax * row0[ix + 1];
       bottom[x] = rx * row1[ix] + ax * row1[ix + 1];
     }
+    interpolated_row = y_axis.index[yk];
     const double ay = y_axis.frac[yk];
     const double ry = y_axis.rest[yk];
     std::uint8_t* out = target + yk * width;

@@ -51,6 +51,8 @@ FaceDetector::FaceDetector(FaceDetector&&) noexcept = default;
 FaceDetector& FaceDetector::operator=(FaceDetector&&) noexcept = default;
 FaceDetector::~FaceDetector() = default;
 
+std::size_t FaceDetector::threads() const noexcept { return state_->runner.threads(); }
+
 std::vector<Detection> FaceDetector::detect(const GreyImage& image) {
   std::vector<Detection> detections;
   if (image.width <= 0 || image.height <= 0 ||

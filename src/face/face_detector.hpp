@@ -57,6 +57,7 @@ class FaceDetector {
   std::vector<Detection> detect(const GreyImage& image);
 
   [[nodiscard]] const DetectorSettings& settings() const noexcept { return settings_; }
+  [[nodiscard]] std::size_t threads() const noexcept;
 
  private:
   FaceDetector(std::shared_ptr<const FaceModel> model, DetectorSettings settings, std::size_t threads);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "face/lab_codes.hpp"
 #include "face/surf_features.hpp"
 
 namespace quillmere::face {
 namespace {
 
-constexpr std::size_t kRowsPerItem = 8;
+constexpr std::size_t kRowsPerItem = 16;
 
 // Sum of squares and sum of a 40x40 window, then the reference's f64 standard deviation test.
 bool has_contrast(const std::uint8_t* window, std::size_t stride) noexcept {
@@ -29,22 +30,43 @@ bool has_contrast(const std::uint8_t* window, std::size_t stride) noexcept {
   return deviation > 10.0F;
 }
 
-// Runs one boosted classifier on the window whose LAB codes start at `codes`; returns whether it
-// passed every group check and the final sum.
-bool classify(const LabStage& stage, const std::vector<std::size_t>& offsets, const std::uint8_t* codes,
-              float& score) noexcept {
-  float s = 0.0F;
+// Runs one boosted classifier over the windows of one row at once: each group of weak
+// classifiers is applied to every window still in the running, which keeps many independent
+// additions in flight; each window's sum still follows the weak-classifier order exactly.
+// `active` holds the window indices on entry and the accepted ones on return, `scores` their sums.
+void classify_row(const LabStage& stage, const std::vector<std::size_t>& offsets, const std::uint8_t* row_codes,
+                  std::size_t step, std::vector<std::uint32_t>& active, std::vector<float>& scores) noexcept {
+  constexpr std::size_t kLanes = 8;
   const float* tables = stage.tables.data();
-  const std::size_t groups = stage.group_thresholds.size();
-  std::size_t k = 0;
-  for (std::size_t g = 0; g < groups; ++g) {
-    for (std::size_t end = k + LabStage::kGroupSize; k < end; ++k) {
-      s += tables[k * LabStage::kBins + codes[offsets[k]]];
+  for (const std::uint32_t w : active) scores[w] = 0.0F;
+  std::size_t k_begin = 0;
+  for (const float threshold : stage.group_thresholds) {
+    const std::size_t k_end = k_begin + LabStage::kGroupSize;
+    const std::size_t count = active.size();
+    for (std::size_t first = 0; first < count; first += kLanes) {
+      // Eight windows side by side (the last chunk repeats its first window in the spare lanes).
+      std::array<const std::uint8_t*, kLanes> codes{};
+      std::array<float, kLanes> sums{};
+      for (std::size_t j = 0; j < kLanes; ++j) {
+        const std::uint32_t w = active[first + j < count ? first + j : first];
+        codes[j] = row_codes + w * step;
+        sums[j] = scores[w];
+      }
+      for (std::size_t k = k_begin; k < k_end; ++k) {
+        const float* table = tables + k * LabStage::kBins;
+        const std::size_t offset = offsets[k];
+        for (std::size_t j = 0; j < kLanes; ++j) sums[j] += table[codes[j][offset]];
+      }
+      for (std::size_t j = 0; j < kLanes && first + j < count; ++j) scores[active[first + j]] = sums[j];
     }
-    if (s < stage.group_thresholds[g]) return false;
+    std::size_t kept = 0;
+    for (const std::uint32_t w : active) {
+      if (!(scores[w] < threshold)) active[kept++] = w;
+    }
+    active.resize(kept);
+    if (kept == 0) return;
+    k_begin = k_end;
   }
-  score = s;
-  return true;
 }
 
 }  // namespace
@@ -87,22 +109,22 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
     level_stride = width;
   }
 
-  // 3x3 block sums at every top-left position.
+  // 3x3 block sums at every top-left position, from horizontal triple sums.
   const std::size_t block_rows = height - 2;
   const std::size_t block_cols = width - 2;
   block_sums_.resize(block_rows * width);
-  runner.for_each(bands(block_rows), [&](std::size_t band, std::size_t) {
+  triples_.resize(runner.threads());
+  runner.for_each(bands(block_rows), [&](std::size_t band, std::size_t slot) {
     const std::size_t begin = band * kRowsPerItem;
     const std::size_t end = std::min(block_rows, begin + kRowsPerItem);
+    std::vector<std::int16_t>& triples = triples_[slot];
+    triples.resize((end - begin + 2) * width);
+    for (std::size_t r = begin; r < end + 2; ++r) {
+      triple_sums(level + r * level_stride, width, triples.data() + (r - begin) * width);
+    }
     for (std::size_t r = begin; r < end; ++r) {
-      const std::uint8_t* p0 = level + r * level_stride;
-      const std::uint8_t* p1 = p0 + level_stride;
-      const std::uint8_t* p2 = p1 + level_stride;
-      std::uint16_t* sums = block_sums_.data() + r * width;
-      for (std::size_t c = 0; c < block_cols; ++c) {
-        sums[c] = static_cast<std::uint16_t>(p0[c] + p0[c + 1] + p0[c + 2] + p1[c] + p1[c + 1] + p1[c + 2] + p2[c] +
-                                             p2[c + 1] + p2[c + 2]);
-      }
+      const std::int16_t* t0 = triples.data() + (r - begin) * width;
+      block_sums(t0, t0 + width, t0 + 2 * width, block_cols, block_sums_.data() + r * width);
     }
   });
 
@@ -114,17 +136,8 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
     const std::size_t begin = band * kRowsPerItem;
     const std::size_t end = std::min(code_rows, begin + kRowsPerItem);
     for (std::size_t r = begin; r < end; ++r) {
-      const std::uint16_t* b0 = block_sums_.data() + r * width;
-      const std::uint16_t* b3 = b0 + 3 * width;
-      const std::uint16_t* b6 = b0 + 6 * width;
-      std::uint8_t* code = codes_.data() + r * width;
-      for (std::size_t c = 0; c < code_cols; ++c) {
-        const std::uint16_t centre = b3[c + 3];
-        code[c] = static_cast<std::uint8_t>(
-            (centre >= b0[c] ? 0x80U : 0U) | (centre >= b0[c + 3] ? 0x40U : 0U) | (centre >= b0[c + 6] ? 0x20U : 0U) |
-            (centre >= b3[c] ? 0x10U : 0U) | (centre >= b3[c + 6] ? 0x08U : 0U) | (centre >= b6[c] ? 0x04U : 0U) |
-            (centre >= b6[c + 3] ? 0x02U : 0U) | (centre >= b6[c + 6] ? 0x01U : 0U));
-      }
+      const std::int16_t* b0 = block_sums_.data() + r * width;
+      lab_code_row(b0, b0 + 3 * width, b0 + 6 * width, code_cols, codes_.data() + r * width);
     }
   });
 
@@ -139,22 +152,29 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
   const auto side = static_cast<std::int32_t>(static_cast<double>(side_f) + 0.5);
   const std::size_t window_rows = (height - kWindowSize) / static_cast<std::size_t>(settings.step_y) + 1;
   row_hits_.resize(std::max(row_hits_.size(), window_rows));
-  runner.for_each(window_rows, [&](std::size_t row, std::size_t) {
+  const std::size_t step_x = static_cast<std::size_t>(settings.step_x);
+  const std::size_t window_cols = (width - kWindowSize) / step_x + 1;
+  scratch_.resize(runner.threads());
+  runner.for_each(window_rows, [&](std::size_t row, std::size_t slot) {
     std::vector<CandidateList>& hits = row_hits_[row];
     hits.resize(branches.size());
     for (CandidateList& list : hits) list.clear();
+    RowScratch& scratch = scratch_[slot];
+    scratch.scores.resize(window_cols);
+    scratch.contrast.assign(window_cols, -1);  // unknown until a branch accepts the window
     const std::size_t y = row * static_cast<std::size_t>(settings.step_y);
     const auto by = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(y) / scale) + 0.5);
-    for (std::size_t x = 0; x + kWindowSize <= width; x += static_cast<std::size_t>(settings.step_x)) {
-      const std::uint8_t* window_codes = codes_.data() + y * width + x;
-      int contrast = -1;  // unknown until a branch accepts the window
-      for (std::size_t b = 0; b < branches.size(); ++b) {
-        float score = 0.0F;
-        if (!classify(branches[b], offsets[b], window_codes, score)) continue;
+    for (std::size_t b = 0; b < branches.size(); ++b) {
+      scratch.active.resize(window_cols);
+      for (std::size_t w = 0; w < window_cols; ++w) scratch.active[w] = static_cast<std::uint32_t>(w);
+      classify_row(branches[b], offsets[b], codes_.data() + y * width, step_x, scratch.active, scratch.scores);
+      for (const std::uint32_t w : scratch.active) {
+        const std::size_t x = w * step_x;
+        std::int8_t& contrast = scratch.contrast[w];
         if (contrast < 0) contrast = has_contrast(level + y * level_stride + x, level_stride) ? 1 : 0;
         if (contrast == 0) continue;
         const auto bx = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(x) / scale) + 0.5);
-        hits[b].push_back(Candidate{bx, by, side, side, static_cast<double>(score)});
+        hits[b].push_back(Candidate{bx, by, side, side, static_cast<double>(scratch.scores[w])});
       }
     }
   });

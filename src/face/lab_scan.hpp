@@ -34,9 +34,17 @@ class LabScanner {
                   std::vector<CandidateList>& out);
 
   std::vector<std::uint8_t> level_;
-  std::vector<std::uint16_t> block_sums_;
+  std::vector<std::int16_t> block_sums_;
   std::vector<std::uint8_t> codes_;
   std::vector<std::vector<CandidateList>> row_hits_;  // [window row][branch]
+
+  struct RowScratch {
+    std::vector<std::uint32_t> active;
+    std::vector<float> scores;
+    std::vector<std::int8_t> contrast;
+  };
+  std::vector<RowScratch> scratch_;  // one per thread
+  std::vector<std::vector<std::int16_t>> triples_;  // one per thread
 };
 
 }  // namespace quillmere::face

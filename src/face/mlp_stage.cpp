@@ -73,32 +73,75 @@ std::optional<Candidate> classify_box(GreyView image, const MlpStage& stage, con
 
 }  // namespace
 
+namespace {
+
+// Sample positions of the bilinear rule for a box side resampled to the window side.
+struct WindowAxis {
+  std::array<int, kWindowSize> index{};
+  std::array<double, kWindowSize> frac{};
+  std::array<double, kWindowSize> rest{};
+
+  explicit WindowAxis(int source) {
+    const double ratio = static_cast<double>(source) / kWindowSize;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+      const double f = ratio * static_cast<double>(i);
+      int at = static_cast<int>(f);
+      if (at > source - 2) at = source - 2;
+      index[i] = at;
+      frac[i] = f - at;
+      rest[i] = 1.0 - frac[i];
+    }
+  }
+};
+
+}  // namespace
+
 void cut_window(GreyView image, const Candidate& box, std::array<std::uint8_t, kWindowPixels>& window) noexcept {
-  auto patch = [&](int i, int j) -> double {  // row i, column j of the box
-    const int x = box.x + j;
-    const int y = box.y + i;
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0.0;
-    return image.at(x, y);
+  // Pixel (x, y) of the image, 0 outside it; `row` is null for rows outside the image.
+  auto row_at = [&](int y) -> const std::uint8_t* {
+    return y >= 0 && y < image.height ? image.pixels + static_cast<std::size_t>(y) * image.stride : nullptr;
+  };
+  auto fetch = [&](const std::uint8_t* row, int x) -> int {
+    return row != nullptr && x >= 0 && x < image.width ? row[x] : 0;
   };
   if (box.width == kWindowSize && box.height == kWindowSize) {
     for (int i = 0; i < kWindowSize; ++i) {
+      const std::uint8_t* row = row_at(box.y + i);
       for (int j = 0; j < kWindowSize; ++j) {
-        window[static_cast<std::size_t>(i * kWindowSize + j)] = static_cast<std::uint8_t>(patch(i, j));
+        window[static_cast<std::size_t>(i * kWindowSize + j)] = static_cast<std::uint8_t>(fetch(row, box.x + j));
       }
     }
     return;
   }
-  const BilinearAxis x_axis(box.width, kWindowSize);
-  const BilinearAxis y_axis(box.height, kWindowSize);
-  for (int i = 0; i < kWindowSize; ++i) {
-    const auto yk = static_cast<std::size_t>(i);
-    const int iy = y_axis.index[yk];
-    for (int j = 0; j < kWindowSize; ++j) {
-      const auto xk = static_cast<std::size_t>(j);
-      const int ix = x_axis.index[xk];
-      window[yk * kWindowSize + xk] =
-          bilinear_pixel(patch(iy, ix), patch(iy, ix + 1), patch(iy + 1, ix), patch(iy + 1, ix + 1), x_axis.frac[xk],
-                         x_axis.rest[xk], y_axis.frac[yk], y_axis.rest[yk]);
+  const WindowAxis x_axis(box.width);
+  const WindowAxis y_axis(box.height);
+  const bool inside = box.x >= 0 && box.y >= 0 && box.x + box.width <= image.width &&
+                      box.y + box.height <= image.height;
+  std::array<double, kWindowSize> top{};
+  std::array<double, kWindowSize> bottom{};
+  for (std::size_t i = 0; i < kWindowSize; ++i) {
+    const int y0 = box.y + y_axis.index[i];
+    const std::uint8_t* row0 = row_at(y0);
+    const std::uint8_t* row1 = row_at(y0 + 1);
+    if (inside) {
+      for (std::size_t j = 0; j < kWindowSize; ++j) {
+        const auto x0 = static_cast<std::size_t>(box.x + x_axis.index[j]);
+        top[j] = x_axis.rest[j] * row0[x0] + x_axis.frac[j] * row0[x0 + 1];
+        bottom[j] = x_axis.rest[j] * row1[x0] + x_axis.frac[j] * row1[x0 + 1];
+      }
+    } else {
+      for (std::size_t j = 0; j < kWindowSize; ++j) {
+        const int x0 = box.x + x_axis.index[j];
+        top[j] = x_axis.rest[j] * fetch(row0, x0) + x_axis.frac[j] * fetch(row0, x0 + 1);
+        bottom[j] = x_axis.rest[j] * fetch(row1, x0) + x_axis.frac[j] * fetch(row1, x0 + 1);
+      }
+    }
+    const double ay = y_axis.frac[i];
+    const double ry = y_axis.rest[i];
+    std::uint8_t* out = window.data() + i * kWindowSize;
+    for (std::size_t j = 0; j < kWindowSize; ++j) {
+      const double v = ry * top[j] + ay * bottom[j];
+      out[j] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
     }
   }
 }

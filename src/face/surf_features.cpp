@@ -37,37 +37,49 @@ const std::array<FeaturePatch, kFeaturePoolSize>& feature_pool() noexcept { retu
 
 void WindowGradients::compute(std::span<const std::uint8_t, kWindowPixels> window) noexcept {
   constexpr int n = kWindowSize;
-  auto pixel = [&](int r, int c) { return static_cast<int>(window[static_cast<std::size_t>(r * n + c)]); };
-  auto at = [this](int r, int c) { return sums_.data() + (static_cast<std::size_t>(r) * kSide + static_cast<std::size_t>(c)) * kChannels; };
+  constexpr auto un = static_cast<std::size_t>(n);
+  // Gradients: central differences inside, doubled one-sided differences on the border.
+  std::array<std::int32_t, kWindowPixels> gx{};
+  std::array<std::int32_t, kWindowPixels> gy{};
+  auto p = [&](std::size_t r, std::size_t c) { return static_cast<std::int32_t>(window[r * un + c]); };
+  for (std::size_t r = 0; r < un; ++r) {
+    std::int32_t* out = gx.data() + r * un;
+    out[0] = 2 * (p(r, 1) - p(r, 0));
+    for (std::size_t c = 1; c + 1 < un; ++c) out[c] = p(r, c + 1) - p(r, c - 1);
+    out[un - 1] = 2 * (p(r, un - 1) - p(r, un - 2));
+  }
+  for (std::size_t c = 0; c < un; ++c) {
+    gy[c] = 2 * (p(1, c) - p(0, c));
+    gy[(un - 1) * un + c] = 2 * (p(un - 1, c) - p(un - 2, c));
+  }
+  for (std::size_t r = 1; r + 1 < un; ++r) {
+    for (std::size_t c = 0; c < un; ++c) gy[r * un + c] = p(r + 1, c) - p(r - 1, c);
+  }
 
-  for (std::size_t i = 0; i < kSide * kChannels; ++i) sums_[i] = 0;
-  for (int r = 0; r < n; ++r) {
-    std::int32_t* row = at(r + 1, 0);
+  // Eight channels per pixel, summed along each row and added to the row above.
+  std::int32_t* table = sums_.data();
+  for (std::size_t i = 0; i < kSide * kChannels; ++i) table[i] = 0;
+  for (std::size_t r = 0; r < un; ++r) {
+    std::int32_t* row = table + (r + 1) * kSide * kChannels;
+    const std::int32_t* above = row - kSide * kChannels;
     for (std::size_t ch = 0; ch < kChannels; ++ch) row[ch] = 0;
     std::array<std::int32_t, kChannels> running{};
-    const std::int32_t* above = at(r, 1);
-    std::int32_t* out = at(r + 1, 1);
-    for (int c = 0; c < n; ++c) {
-      const int gx = c == 0       ? 2 * (pixel(r, 1) - pixel(r, 0))
-                     : c == n - 1 ? 2 * (pixel(r, n - 1) - pixel(r, n - 2))
-                                  : pixel(r, c + 1) - pixel(r, c - 1);
-      const int gy = r == 0       ? 2 * (pixel(1, c) - pixel(0, c))
-                     : r == n - 1 ? 2 * (pixel(n - 1, c) - pixel(n - 2, c))
-                                  : pixel(r + 1, c) - pixel(r - 1, c);
-      const int ax = std::abs(gx);
-      const int ay = std::abs(gy);
-      const bool gy_neg = gy < 0;
-      const bool gx_neg = gx < 0;
-      running[0] += gy_neg ? 0 : gx;
-      running[1] += gy_neg ? 0 : ax;
-      running[2] += gy_neg ? gx : 0;
-      running[3] += gy_neg ? ax : 0;
-      running[4] += gx_neg ? 0 : gy;
-      running[5] += gx_neg ? 0 : ay;
-      running[6] += gx_neg ? gy : 0;
-      running[7] += gx_neg ? ay : 0;
-      const std::size_t base = static_cast<std::size_t>(c) * kChannels;
-      for (std::size_t ch = 0; ch < kChannels; ++ch) out[base + ch] = above[base + ch] + running[ch];
+    for (std::size_t c = 0; c < un; ++c) {
+      const std::int32_t x = gx[r * un + c];
+      const std::int32_t y = gy[r * un + c];
+      const std::int32_t y_negative = -static_cast<std::int32_t>(y < 0);  // all ones or zero
+      const std::int32_t x_negative = -static_cast<std::int32_t>(x < 0);
+      const std::int32_t ax = x < 0 ? -x : x;
+      const std::int32_t ay = y < 0 ? -y : y;
+      const std::array<std::int32_t, kChannels> values{x & ~y_negative, ax & ~y_negative, x & y_negative,
+                                                       ax & y_negative, y & ~x_negative, ay & ~x_negative,
+                                                       y & x_negative, ay & x_negative};
+      std::int32_t* out = row + (c + 1) * kChannels;
+      const std::int32_t* up = above + (c + 1) * kChannels;
+      for (std::size_t ch = 0; ch < kChannels; ++ch) {
+        running[ch] += values[ch];
+        out[ch] = up[ch] + running[ch];
+      }
     }
   }
 }

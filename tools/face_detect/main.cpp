@@ -1,9 +1,12 @@
 // Runs the face detector on one image and prints one JSON object per detection, in output order.
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json/json_writer.hpp"
 #include "face/face_service.hpp"
@@ -12,7 +15,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quillmere-face-detect IMAGE [--min-face N] [--threshold T] [--threads N]\n";
+    "usage: quillmere-face-detect IMAGE [--min-face N] [--threshold T] [--threads N] [--repeat N]\n"
+    "  --threads N  worker threads, counting the caller (default 0: one per core)\n"
+    "  --repeat N   run the detection N times and report the fastest and median time on stderr\n";
 
 template <typename T>
 bool parse_number(std::string_view text, T& value) {
@@ -27,6 +32,7 @@ int main(int argc, char** argv) {
   std::string image_path;
   face::DetectorSettings settings;
   std::size_t threads = 0;
+  std::size_t repeat = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -43,6 +49,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--threads" && has_value) {
       if (!parse_number(argv[++i], threads)) {
         std::fputs("--threads takes a count (0: all cores)\n", stderr);
+        return 2;
+      }
+    } else if (arg == "--repeat" && has_value) {
+      if (!parse_number(argv[++i], repeat) || repeat == 0) {
+        std::fputs("--repeat takes a positive count\n", stderr);
         return 2;
       }
     } else if (image_path.empty() && !arg.starts_with("--")) {
@@ -64,7 +75,20 @@ int main(int argc, char** argv) {
   }
   face::FaceDetector detector = face::build_face_detector(settings, threads);
   const face::GreyImage image{picture->pixels, picture->width, picture->height};
-  for (const face::Detection& d : detector.detect(image)) {
+  std::vector<face::Detection> detections;
+  std::vector<double> times_ms;
+  for (std::size_t run = 0; run < repeat; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    detections = detector.detect(image);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    times_ms.push_back(took.count());
+  }
+  if (repeat > 1) {
+    std::sort(times_ms.begin(), times_ms.end());
+    std::fprintf(stderr, "detect %dx%d: min %.1f ms, median %.1f ms over %zu calls, %zu threads\n", image.width,
+                 image.height, times_ms.front(), times_ms[times_ms.size() / 2], repeat, detector.threads());
+  }
+  for (const face::Detection& d : detections) {
     JsonWriter json;
     json.begin_object()
         .key("x").number(std::int64_t{d.x})
