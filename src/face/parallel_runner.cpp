@@ -26,11 +26,12 @@ void ParallelRunner::run(std::size_t count, void* context, Trampoline call) {
     call_ = call;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
-    busy_ = workers_.size();
     ++generation_;
   }
   wake_.notify_all();
   drain(0);
+  // Every item has been taken; wait only for the workers still running one. A worker that has
+  // not woken up yet finds nothing left and never touches this loop's data.
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return busy_ == 0; });
 }
@@ -51,6 +52,8 @@ void ParallelRunner::worker_loop(std::size_t slot) {
       wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
       if (stopping_) return;
       seen = generation_;
+      if (next_.load(std::memory_order_relaxed) >= count_) continue;  // nothing left to take
+      ++busy_;
     }
     drain(slot);
     {
