@@ -8,10 +8,14 @@
 
 namespace quillmere {
 
+class ApiKeyStore;
+
 // Long-lived services the commands draw on. Owned by whoever owns the dispatcher (the
 // application or the harness); commands keep no state of their own.
 struct CommandServices {
   TaskRuntime& runtime;
+  // The credential store of the key commands; none: they reject.
+  ApiKeyStore* api_keys = nullptr;
 };
 
 // What one command body sees of its call.

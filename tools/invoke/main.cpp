@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/dispatcher.hpp"
+#include "keystore/api_key_store.hpp"
 
 namespace {
 
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
   std::future<void> done = settled.get_future();
   {
     quillmere::TaskRuntime runtime;
-    quillmere::Dispatcher dispatcher(quillmere::CommandServices{runtime});
+    quillmere::SecretServiceKeyStore api_keys;
+    quillmere::Dispatcher dispatcher(quillmere::CommandServices{runtime, &api_keys});
     const std::string name = argv[1];
     quillmere::InvokeCall call{
         name, std::move(args),

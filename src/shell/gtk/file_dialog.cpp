@@ -1,0 +1,95 @@
+#include "shell/gtk/file_dialog.hpp"
+
+#include <cctype>
+
+#include "shell/gtk/gobject_ptr.hpp"
+
+namespace quillmere::shell {
+namespace {
+
+struct DialogCall {
+  GtkFileChooserNative* dialog;
+  OpenDialogDone done;
+};
+
+// "*.[jJ][pP][gG]": GTK 3 patterns match letter case exactly.
+std::string any_case_pattern(const std::string& extension) {
+  std::string pattern = "*.";
+  for (const char ch : extension) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalpha(c) != 0) {
+      pattern += '[';
+      pattern += static_cast<char>(std::tolower(c));
+      pattern += static_cast<char>(std::toupper(c));
+      pattern += ']';
+    } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+      pattern += '[';
+      pattern += static_cast<char>(c);
+      pattern += ']';
+    } else {
+      pattern += static_cast<char>(c);
+    }
+  }
+  return pattern;
+}
+
+std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
+  std::vector<std::string> paths;
+  GSList* files = gtk_file_chooser_get_files(chooser);
+  for (GSList* item = files; item != nullptr; item = item->next) {
+    GObjectPtr<GFile> file(G_FILE(item->data));
+    GCharPtr path(g_file_get_path(file.get()));
+    if (path) paths.emplace_back(path.get());
+  }
+  g_slist_free(files);
+  return paths;
+}
+
+void answered(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<DialogCall> call(static_cast<DialogCall*>(data));
+  std::vector<std::string> paths;
+  if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(dialog));
+  GObjectPtr<GtkFileChooserNative> owned(call->dialog);
+  g_signal_handlers_disconnect_by_data(dialog, data);
+  call->done(std::move(paths));
+}
+
+}  // namespace
+
+void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options, OpenDialogDone done) {
+  const GtkFileChooserAction action =
+      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const char* title = options.title ? options.title->c_str() : (options.directory ? "Select Folder" : "Open File");
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title, parent, action, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, options.multiple ? TRUE : FALSE);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+
+  for (const FileFilter& filter : options.filters) {
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+    for (const std::string& extension : filter.extensions) {
+      gtk_file_filter_add_pattern(gtk_filter, extension == "*" ? "*" : any_case_pattern(extension).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the floating reference
+  }
+
+  if (options.default_path && !options.default_path->empty()) {
+    const std::string& path = *options.default_path;
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+      gtk_file_chooser_set_current_folder(chooser, path.c_str());
+    } else if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+      gtk_file_chooser_set_filename(chooser, path.c_str());
+    } else {
+      GCharPtr folder(g_path_get_dirname(path.c_str()));
+      if (g_file_test(folder.get(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, folder.get());
+    }
+  }
+
+  auto call = std::make_unique<DialogCall>(DialogCall{dialog, std::move(done)});
+  g_signal_connect(dialog, "response", G_CALLBACK(answered), call.release());
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+}  // namespace quillmere::shell
