@@ -1,30 +1,9 @@
 #include "face/placement.hpp"
 
 #include <algorithm>
-#include <random>
 
 namespace quillmere::face {
 namespace {
-
-class ThreadRandom final : public RandomSource {
- public:
-  ThreadRandom() : engine_(seed()) {}
-
-  std::int64_t uniform(std::int64_t low, std::int64_t high) override {
-    return std::uniform_int_distribution<std::int64_t>(low, high)(engine_);
-  }
-
- private:
-  static std::seed_seq::result_type seed_word(std::random_device& device) { return device(); }
-
-  static std::mt19937_64 seed() {
-    std::random_device device;
-    std::seed_seq sequence{seed_word(device), seed_word(device), seed_word(device), seed_word(device)};
-    return std::mt19937_64(sequence);
-  }
-
-  std::mt19937_64 engine_;
-};
 
 std::int64_t overlap(std::int64_t a_start, std::int64_t a_length, std::int64_t b_start, std::int64_t b_length) {
   const std::int64_t extent = std::min(a_start + a_length, b_start + b_length) - std::max(a_start, b_start);
@@ -32,11 +11,6 @@ std::int64_t overlap(std::int64_t a_start, std::int64_t a_length, std::int64_t b
 }
 
 }  // namespace
-
-RandomSource& thread_random() {
-  thread_local ThreadRandom random;
-  return random;
-}
 
 std::vector<FaceBox> keep_confident_faces(std::span<const Detection> detections) {
   std::vector<FaceBox> faces;

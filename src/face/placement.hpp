@@ -32,9 +32,6 @@ class RandomSource {
   virtual std::int64_t uniform(std::int64_t low, std::int64_t high) = 0;
 };
 
-// A generator private to the calling thread, seeded from the system's entropy source.
-RandomSource& thread_random();
-
 // Detections scoring at least MIN_FACE_SCORE, in the detector's order (NaN scores are dropped).
 std::vector<FaceBox> keep_confident_faces(std::span<const Detection> detections);
 

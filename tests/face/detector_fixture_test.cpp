@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -95,6 +96,36 @@ TEST_P(FixtureTest, ThreadCountDoesNotChangeResults) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTest, ::testing::ValuesIn(fixture_names()),
                          [](const auto& param_info) { return param_info.param; });
+
+// Runs the command-line tool and reads one detection per output line.
+std::vector<Detection> run_tool(const std::string& arguments) {
+  const std::string command = std::string(QUILLMERE_BUILD_DIR) + "/quillmere-face-detect " + arguments;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  std::vector<Detection> detections;
+  if (!pipe) return detections;
+  std::string output;
+  char chunk[4096];
+  for (std::size_t got = 0; (got = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;) output.append(chunk, got);
+  std::size_t start = 0;
+  for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+    const auto line = nlohmann::json::parse(output.substr(start, end - start));
+    EXPECT_EQ(line.size(), 5U);
+    detections.push_back(Detection{line["x"].get<std::int32_t>(), line["y"].get<std::int32_t>(),
+                                   line["width"].get<std::int32_t>(), line["height"].get<std::int32_t>(),
+                                   line["score"].get<double>()});
+  }
+  return detections;
+}
+
+// The tool takes the exact grey PGM or decodes an image like the photo pipeline (a PNG decodes
+// losslessly to the same grey pixels as the fixture's PGM).
+TEST(FaceDetectTool, PrintsTheReferenceLists) {
+  const nlohmann::json reference = load_reference("astronaut");
+  const std::string dir = QUILLMERE_FACE_FIXTURES;
+  expect_same(run_tool(dir + "/astronaut.pgm --threshold 0"), reference["all_final_candidates"], "tool, threshold 0");
+  expect_same(run_tool(dir + "/astronaut.pgm --min-face 40"), reference["detections_min_face_40"], "tool, min face 40");
+  expect_same(run_tool(dir + "/astronaut.png"), reference["detections"], "tool, decoded PNG");
+}
 
 TEST(FaceDetector, FixturesArePresent) { EXPECT_GE(fixture_names().size(), 6U); }
 

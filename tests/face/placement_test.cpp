@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "face/face_placer.hpp"
 #include "face/face_service.hpp"
 #include "face/pgm.hpp"
 #include "face/placement.hpp"
@@ -137,8 +138,9 @@ TEST(ChooseFreePosition, NeverCoversTheDetectedFaceOfAFixturePhoto) {
   const std::int64_t mw = 160;
   const std::int64_t mh = 48;
   const std::int64_t m = 15;
+  PipelineRandom random;
   for (int run = 0; run < 2000; ++run) {
-    const MarkPosition at = choose_free_position(faces, w, h, mw, mh, m, thread_random());
+    const MarkPosition at = choose_free_position(faces, w, h, mw, mh, m, random);
     const bool apart = at.x + mw <= face.x || face.x + face.width <= at.x || at.y + mh <= face.y ||
                        face.y + face.height <= at.y;
     ASSERT_TRUE(apart) << "run " << run << " at (" << at.x << ", " << at.y << ")";

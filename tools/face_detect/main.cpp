@@ -1,9 +1,12 @@
 // Runs the face detector on one image and prints one JSON object per detection, in output order.
+// A .pgm file is used as its exact grey pixels; any other image is decoded like a photo (decoder
+// by extension, turned upright) and converted to BT.601 luma.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +14,9 @@
 #include "core/json/json_writer.hpp"
 #include "face/face_service.hpp"
 #include "face/pgm.hpp"
+#include "imaging/decode.hpp"
+#include "imaging/image.hpp"
+#include "imaging/orientation.hpp"
 
 namespace {
 
@@ -23,6 +29,23 @@ template <typename T>
 bool parse_number(std::string_view text, T& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool has_pgm_extension(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string tail(path.substr(path.size() - 4));
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".pgm";
+}
+
+std::expected<quillmere::face::GreyPicture, std::string> load_grey(const std::string& path) {
+  using namespace quillmere;
+  if (has_pgm_extension(path)) return face::read_pgm(path);
+  auto decoded = imaging::decode_image_file(path);
+  if (!decoded) return std::unexpected(path + ": " + decoded.error());
+  const imaging::Image upright = imaging::apply_orientation(std::move(decoded->image), decoded->orientation);
+  return face::GreyPicture{static_cast<int>(upright.width()), static_cast<int>(upright.height()),
+                           imaging::to_luma8(upright)};
 }
 
 }  // namespace
@@ -68,7 +91,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  auto picture = face::read_pgm(image_path);
+  auto picture = load_grey(image_path);
   if (!picture) {
     std::fprintf(stderr, "%s\n", picture.error().c_str());
     return 1;

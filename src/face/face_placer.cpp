@@ -1,0 +1,27 @@
+#include "face/face_placer.hpp"
+
+#include <vector>
+
+#include "face/face_service.hpp"
+#include "imaging/image.hpp"
+
+namespace quillmere::face {
+
+imaging::MarkChooser FacePlacer::study(const imaging::Image& fitted) {
+  const std::vector<std::uint8_t> grey = imaging::to_luma8(fitted);
+  std::vector<FaceBox> faces = detect_faces(
+      detector_, GreyImage{grey, static_cast<int>(fitted.width()), static_cast<int>(fitted.height())});
+  if (faces.empty()) return {};  // nothing to avoid: placed like `random`
+  return [faces = std::move(faces)](const imaging::PlacementRequest& request) {
+    PipelineRandom random;
+    const MarkPosition at = choose_free_position(faces, request.photo_width, request.photo_height,
+                                                 request.mark_width, request.mark_height, request.margin, random);
+    return imaging::MarkPoint{at.x, at.y};
+  };
+}
+
+std::unique_ptr<imaging::AutoPlacer> make_face_placer() {
+  return std::make_unique<FacePlacer>(build_face_detector());
+}
+
+}  // namespace quillmere::face

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "face/face_detector.hpp"
+#include "face/placement.hpp"
+#include "imaging/placement.hpp"
+
+namespace quillmere::face {
+
+// Draws from the calling thread's generator of the photo pipeline.
+class PipelineRandom final : public RandomSource {
+ public:
+  std::int64_t uniform(std::int64_t low, std::int64_t high) override { return imaging::draw_uniform(low, high); }
+};
+
+// Position `auto`: looks for faces on each fitted photo (BT.601 luma of the photo as decoded)
+// and places the mark by the random search that avoids them. Owns the publish's detector; used
+// by one photo job at a time and handed between jobs by moving its pointer.
+class FacePlacer final : public imaging::AutoPlacer {
+ public:
+  explicit FacePlacer(FaceDetector detector) : detector_(std::move(detector)) {}
+
+  imaging::MarkChooser study(const imaging::Image& fitted) override;
+
+ private:
+  FaceDetector detector_;
+};
+
+// The placer of one publish, with the detector built from the embedded model (fatal if the
+// model does not parse).
+std::unique_ptr<imaging::AutoPlacer> make_face_placer();
+
+}  // namespace quillmere::face
