@@ -9,7 +9,7 @@
 namespace quillmere::face {
 namespace {
 
-constexpr std::size_t kRowsPerItem = 16;
+constexpr std::size_t kRowsPerItem = 32;
 
 // Sum of squares and sum of a 40x40 window, then the reference's f64 standard deviation test.
 bool has_contrast(const std::uint8_t* window, std::size_t stride) noexcept {
@@ -109,34 +109,30 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
     level_stride = width;
   }
 
-  // 3x3 block sums at every top-left position, from horizontal triple sums.
-  const std::size_t block_rows = height - 2;
-  const std::size_t block_cols = width - 2;
-  block_sums_.resize(block_rows * width);
-  triples_.resize(runner.threads());
-  runner.for_each(bands(block_rows), [&](std::size_t band, std::size_t slot) {
-    const std::size_t begin = band * kRowsPerItem;
-    const std::size_t end = std::min(block_rows, begin + kRowsPerItem);
-    std::vector<std::int16_t>& triples = triples_[slot];
-    triples.resize((end - begin + 2) * width);
-    for (std::size_t r = begin; r < end + 2; ++r) {
-      triple_sums(level + r * level_stride, width, triples.data() + (r - begin) * width);
-    }
-    for (std::size_t r = begin; r < end; ++r) {
-      const std::int16_t* t0 = triples.data() + (r - begin) * width;
-      block_sums(t0, t0 + width, t0 + 2 * width, block_cols, block_sums_.data() + r * width);
-    }
-  });
-
-  // LAB codes: one bit per neighbouring block whose sum the centre block reaches.
+  // LAB codes, band by band: horizontal triple sums, 3x3 block sums, then one bit per
+  // neighbouring block whose sum the centre block reaches. A band of code rows [begin, end)
+  // reads block rows [begin, end + 6] and so image rows [begin, end + 8].
   const std::size_t code_rows = height - 8;
   const std::size_t code_cols = width - 8;
+  const std::size_t block_cols = width - 2;
   codes_.resize(code_rows * width);
-  runner.for_each(bands(code_rows), [&](std::size_t band, std::size_t) {
+  band_sums_.resize(runner.threads());
+  runner.for_each(bands(code_rows), [&](std::size_t band, std::size_t slot) {
     const std::size_t begin = band * kRowsPerItem;
     const std::size_t end = std::min(code_rows, begin + kRowsPerItem);
+    const std::size_t block_count = end - begin + 6;
+    BandSums& sums = band_sums_[slot];
+    sums.triples.resize((block_count + 2) * width);
+    sums.blocks.resize(block_count * width);
+    for (std::size_t r = 0; r < block_count + 2; ++r) {
+      triple_sums(level + (begin + r) * level_stride, width, sums.triples.data() + r * width);
+    }
+    for (std::size_t r = 0; r < block_count; ++r) {
+      const std::int16_t* t0 = sums.triples.data() + r * width;
+      block_sums(t0, t0 + width, t0 + 2 * width, block_cols, sums.blocks.data() + r * width);
+    }
     for (std::size_t r = begin; r < end; ++r) {
-      const std::int16_t* b0 = block_sums_.data() + r * width;
+      const std::int16_t* b0 = sums.blocks.data() + (r - begin) * width;
       lab_code_row(b0, b0 + 3 * width, b0 + 6 * width, code_cols, codes_.data() + r * width);
     }
   });

@@ -34,7 +34,6 @@ class LabScanner {
                   std::vector<CandidateList>& out);
 
   std::vector<std::uint8_t> level_;
-  std::vector<std::int16_t> block_sums_;
   std::vector<std::uint8_t> codes_;
   std::vector<std::vector<CandidateList>> row_hits_;  // [window row][branch]
 
@@ -44,7 +43,11 @@ class LabScanner {
     std::vector<std::int8_t> contrast;
   };
   std::vector<RowScratch> scratch_;  // one per thread
-  std::vector<std::vector<std::int16_t>> triples_;  // one per thread
+  struct BandSums {
+    std::vector<std::int16_t> triples;
+    std::vector<std::int16_t> blocks;
+  };
+  std::vector<BandSums> band_sums_;  // one per thread
 };
 
 }  // namespace quillmere::face
