@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kCopyBufferSize = 256 * 1024;
+constexpr std::size_t kKernelCopyChunk = 64 * 1024 * 1024;
 constexpr int kTempNameAttempts = 16;
 
 // Writes the new content into an open, empty file.
@@ -41,7 +42,32 @@ std::expected<void, IoError> write_all(int fd, std::span<const std::byte> bytes)
   return {};
 }
 
+// Lets the kernel copy (or share extents) when both files allow it. Returns false, having
+// copied nothing, when it could not, so the caller streams instead.
+std::expected<bool, IoError> kernel_copy(int from, int to) {
+  bool copied_any = false;
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kKernelCopyChunk, 0);
+    if (copied > 0) {
+      copied_any = true;
+      continue;
+    }
+    // Nothing copied at all: an empty file, or a file system that reports no data this way;
+    // streaming tells the two apart.
+    if (copied == 0) return copied_any;
+    if (errno == EINTR) continue;
+    if (!copied_any && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                        errno == EPERM || errno == EBADF)) {
+      return false;
+    }
+    return os_failure(errno);
+  }
+}
+
 std::expected<void, IoError> stream_copy(int from, int to) {
+  auto kernel = kernel_copy(from, to);
+  if (!kernel) return std::unexpected(std::move(kernel.error()));
+  if (*kernel) return {};
   std::vector<std::byte> buffer(kCopyBufferSize);
   for (;;) {
     const ssize_t got = ::read(from, buffer.data(), buffer.size());
