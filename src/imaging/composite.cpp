@@ -6,33 +6,22 @@
 namespace quillmere::imaging {
 namespace {
 
-std::uint8_t truncate8(float value) noexcept {
-  if (!(value > 0.0F)) return 0;
-  if (value >= 255.0F) return 255;
-  return static_cast<std::uint8_t>(value);
-}
-
+// The source-over formula in exact integer arithmetic, truncated: with a = ma / 255 and
+// b = pa / 255, alpha = a + b - a b and colour = (mark a + photo b (1 - a)) / alpha.
 void blend(std::uint8_t* photo, const std::uint8_t* mark) noexcept {
-  const std::uint8_t mark_alpha = mark[3];
-  if (mark_alpha == 0) return;
-  if (mark_alpha == 255) {
+  const std::uint32_t ma = mark[3];
+  if (ma == 0) return;
+  if (ma == 255) {
     std::copy_n(mark, 4, photo);
     return;
   }
-  const float a = static_cast<float>(mark_alpha) / 255.0F;
-  if (photo[3] == 255) {
-    // b = 1: the result is opaque; the general formula would lose it to rounding.
-    for (int c = 0; c < 3; ++c) {
-      photo[c] = truncate8(static_cast<float>(mark[c]) * a + static_cast<float>(photo[c]) * (1.0F - a));
-    }
-    return;
-  }
-  const float b = static_cast<float>(photo[3]) / 255.0F;
-  const float alpha = a + b - a * b;
+  const std::uint32_t pa = photo[3];
+  const std::uint32_t denominator = 255 * ma + 255 * pa - ma * pa;  // alpha x 255^2, > 0 here
   for (int c = 0; c < 3; ++c) {
-    photo[c] = truncate8((static_cast<float>(mark[c]) * a + static_cast<float>(photo[c]) * b * (1.0F - a)) / alpha);
+    const std::uint32_t numerator = mark[c] * ma * 255 + photo[c] * pa * (255 - ma);
+    photo[c] = static_cast<std::uint8_t>(numerator / denominator);
   }
-  photo[3] = truncate8(alpha * 255.0F);
+  photo[3] = static_cast<std::uint8_t>(denominator / 255);
 }
 
 }  // namespace

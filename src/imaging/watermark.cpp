@@ -127,10 +127,10 @@ Status draw_text(Raster8& photo, const std::string& text, float opacity, MarkBox
       for (std::int32_t i = 0; i < b.width(); ++i) {
         const std::int64_t cx = gx0 + i;
         if (cx < 0 || cx >= cw || cov[i] == 0) continue;
+        // alpha x (1 - c) + 255 c with c = coverage / 255, exact and truncated.
         std::uint8_t& alpha = canvas.pixel(static_cast<std::uint32_t>(cx), static_cast<std::uint32_t>(cy))[3];
-        const float c = static_cast<float>(cov[i]) / 255.0F;
-        const float value = static_cast<float>(alpha) * (1.0F - c) + 255.0F * c;
-        alpha = value >= 255.0F ? 255 : static_cast<std::uint8_t>(value);
+        const std::uint32_t c = cov[i];
+        alpha = static_cast<std::uint8_t>((std::uint32_t{alpha} * (255 - c) + 255 * c) / 255);
       }
     }
   }

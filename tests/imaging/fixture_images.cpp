@@ -1,0 +1,315 @@
+#include "fixture_images.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+namespace quillmere::testing {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File open_for_writing(const std::filesystem::path& path) {
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) throw std::runtime_error("cannot create " + path.string());
+  return file;
+}
+
+void put16(std::vector<std::uint8_t>& out, unsigned value, bool big) {
+  if (big) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8U));
+    out.push_back(static_cast<std::uint8_t>(value));
+  } else {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8U));
+  }
+}
+
+void put32(std::vector<std::uint8_t>& out, unsigned value, bool big) {
+  if (big) {
+    put16(out, value >> 16U, big);
+    put16(out, value & 0xFFFFU, big);
+  } else {
+    put16(out, value & 0xFFFFU, big);
+    put16(out, value >> 16U, big);
+  }
+}
+
+std::vector<std::uint8_t> tiff_structure(unsigned orientation, bool big) {
+  std::vector<std::uint8_t> out;
+  out.push_back(big ? 'M' : 'I');
+  out.push_back(big ? 'M' : 'I');
+  put16(out, 42, big);
+  put32(out, 8, big);
+  put16(out, 1, big);           // one entry
+  put16(out, 0x0112, big);      // orientation
+  put16(out, 3, big);           // SHORT
+  put32(out, 1, big);           // one value
+  put16(out, orientation, big);  // value, left-justified in the 4-byte field
+  put16(out, 0, big);
+  put32(out, 0, big);  // no next IFD
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> exif_with_orientation(unsigned orientation, bool big_endian) {
+  std::vector<std::uint8_t> out = {'E', 'x', 'i', 'f', 0, 0};
+  const auto tiff = tiff_structure(orientation, big_endian);
+  out.insert(out.end(), tiff.begin(), tiff.end());
+  return out;
+}
+
+namespace {
+
+void write_jpeg_with(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, int components,
+                     J_COLOR_SPACE space, const std::uint8_t* pixels, const std::vector<std::uint8_t>& exif) {
+  File file = open_for_writing(path);
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file.get());
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = components;
+  info.in_color_space = space;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  if (!exif.empty()) jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+  const std::size_t stride = std::size_t{width} * static_cast<std::size_t>(components);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pixels + stride * info.next_scanline);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+}
+
+}  // namespace
+
+void write_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels, const std::vector<std::uint8_t>& exif) {
+  write_jpeg_with(path, pixels.width(), pixels.height(), pixels.channels(),
+                  pixels.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels.samples().data(), exif);
+}
+
+void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb) {
+  std::vector<std::uint8_t> inks;
+  for (std::size_t i = 0; i < rgb.sample_count(); i += 3) {
+    const auto* p = rgb.samples().data() + i;
+    // Full black generation is not needed: K = 0, inks = 255 - colour, stored inverted.
+    inks.push_back(p[0]);
+    inks.push_back(p[1]);
+    inks.push_back(p[2]);
+    inks.push_back(255);
+  }
+  write_jpeg_with(path, rgb.width(), rgb.height(), 4, JCS_CMYK, inks.data(), {});
+}
+
+void write_png(const std::filesystem::path& path, const imaging::Image& image, const std::vector<std::uint8_t>& exif,
+               bool interlaced) {
+  File file = open_for_writing(path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file.get());
+  static constexpr int kTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                   PNG_COLOR_TYPE_RGB_ALPHA};
+  const int depth = image.is_16bit() ? 16 : 8;
+  png_set_IHDR(png, info, image.width(), image.height(), depth, kTypes[image.channels() - 1],
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!exif.empty()) {
+    std::vector<std::uint8_t> body(exif);
+    if (body.size() > 6 && std::memcmp(body.data(), "Exif\0\0", 6) == 0) body.erase(body.begin(), body.begin() + 6);
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(body.size()), body.data());
+  }
+  png_write_info(png, info);
+  if (depth == 16) png_set_swap(png);
+  std::vector<png_bytep> rows(image.height());
+  image.visit([&](const auto& raster) {
+    for (std::uint32_t y = 0; y < raster.height(); ++y) {
+      rows[y] = reinterpret_cast<png_bytep>(const_cast<std::remove_cvref_t<decltype(*raster.row(y))>*>(raster.row(y)));
+    }
+  });
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+}
+
+void write_palette_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                       const std::vector<std::uint32_t>& rgba_palette, const std::vector<std::uint8_t>& indexes) {
+  File file = open_for_writing(path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, width, height, 2, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> colours;
+  std::vector<png_byte> alphas;
+  for (const std::uint32_t value : rgba_palette) {
+    colours.push_back({static_cast<png_byte>(value >> 24U), static_cast<png_byte>(value >> 16U),
+                       static_cast<png_byte>(value >> 8U)});
+    alphas.push_back(static_cast<png_byte>(value));
+  }
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+  png_write_info(png, info);
+  png_set_packing(png);
+  std::vector<png_byte> row(width);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::memcpy(row.data(), indexes.data() + std::size_t{y} * width, width);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+}
+
+void write_webp(const std::filesystem::path& path, const imaging::Raster8& pixels,
+                const std::vector<std::uint8_t>& exif) {
+  std::uint8_t* encoded = nullptr;
+  const int width = static_cast<int>(pixels.width());
+  const int height = static_cast<int>(pixels.height());
+  const int stride = static_cast<int>(pixels.row_samples());
+  const std::size_t size = pixels.channels() == 4
+                               ? WebPEncodeLosslessRGBA(pixels.samples().data(), width, height, stride, &encoded)
+                               : WebPEncodeLosslessRGB(pixels.samples().data(), width, height, stride, &encoded);
+  if (size == 0) throw std::runtime_error("WebP encoding failed");
+  std::vector<std::uint8_t> bytes(encoded, encoded + size);
+  WebPFree(encoded);
+  if (!exif.empty()) {
+    WebPMux* mux = WebPMuxNew();
+    const WebPData image{bytes.data(), bytes.size()};
+    WebPMuxSetImage(mux, &image, 1);
+    const WebPData chunk{exif.data(), exif.size()};
+    WebPMuxSetChunk(mux, "EXIF", &chunk, 1);
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    if (WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK) throw std::runtime_error("WebP mux failed");
+    bytes.assign(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+  }
+  write_bytes(path, bytes);
+}
+
+void write_tiff(const std::filesystem::path& path, const imaging::Image& image, std::optional<unsigned> orientation,
+                TiffLayout layout) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (tiff == nullptr) throw std::runtime_error("cannot create " + path.string());
+  const std::uint32_t width = image.width();
+  const std::uint32_t height = image.height();
+  const std::uint16_t channels = image.channels();
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 3U);
+  if (orientation) TIFFSetField(tiff, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(*orientation));
+  std::vector<std::uint8_t> rows;  // the stored samples, row after row
+  std::size_t stride = 0;
+  if (layout == TiffLayout::Interleaved) {
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(image.is_16bit() ? 16 : 8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    if (channels == 2 || channels == 4) {
+      std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    image.visit([&](const auto& raster) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(raster.samples().data());
+      rows.assign(bytes, bytes + raster.sample_count() * sizeof(*raster.samples().data()));
+      stride = raster.row_samples() * sizeof(*raster.samples().data());
+    });
+  } else {
+    const imaging::Raster8* rgb8 = image.visit([](const auto& raster) -> const imaging::Raster8* {
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(raster)>, imaging::Raster8>) {
+        return &raster;
+      } else {
+        return nullptr;
+      }
+    });
+    if (rgb8 == nullptr || rgb8->channels() != 3) throw std::runtime_error("8-bit RGB expected");
+    const imaging::Raster8& rgb = *rgb8;
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8));
+    if (layout == TiffLayout::Palette) {
+      std::map<std::uint32_t, std::uint8_t> index_of;
+      std::vector<std::uint16_t> red(256, 0);
+      std::vector<std::uint16_t> green(256, 0);
+      std::vector<std::uint16_t> blue(256, 0);
+      for (std::size_t i = 0; i < rgb.sample_count(); i += 3) {
+        const auto* p = rgb.samples().data() + i;
+        const std::uint32_t key = (std::uint32_t{p[0]} << 16U) | (std::uint32_t{p[1]} << 8U) | p[2];
+        auto [it, inserted] = index_of.emplace(key, static_cast<std::uint8_t>(index_of.size()));
+        if (inserted) {
+          red[it->second] = static_cast<std::uint16_t>(p[0] * 257);
+          green[it->second] = static_cast<std::uint16_t>(p[1] * 257);
+          blue[it->second] = static_cast<std::uint16_t>(p[2] * 257);
+        }
+        rows.push_back(it->second);
+      }
+      TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(1));
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+      TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+      stride = width;
+    } else if (layout == TiffLayout::Cmyk) {
+      for (std::size_t i = 0; i < rgb.sample_count(); i += 3) {
+        const auto* p = rgb.samples().data() + i;
+        rows.insert(rows.end(), {static_cast<std::uint8_t>(255 - p[0]), static_cast<std::uint8_t>(255 - p[1]),
+                                 static_cast<std::uint8_t>(255 - p[2]), 0});
+      }
+      TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(4));
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+      TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+      TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      stride = std::size_t{width} * 4;
+    } else {  // planar RGB: each plane written as its own strips
+      TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(3));
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+      TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+      std::vector<std::uint8_t> line(width);
+      for (std::uint16_t plane = 0; plane < 3; ++plane) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+          for (std::uint32_t x = 0; x < width; ++x) line[x] = rgb.pixel(x, y)[plane];
+          TIFFWriteScanline(tiff, line.data(), y, plane);
+        }
+      }
+      TIFFClose(tiff);
+      return;
+    }
+  }
+  for (std::uint32_t y = 0; y < height; ++y) TIFFWriteScanline(tiff, rows.data() + stride * y, y, 0);
+  TIFFClose(tiff);
+}
+
+imaging::Raster8 solid(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixel) {
+  imaging::Raster8 raster(width, height, static_cast<std::uint8_t>(pixel.size()));
+  auto samples = raster.samples();
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = pixel[i % pixel.size()];
+  return raster;
+}
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace quillmere::testing

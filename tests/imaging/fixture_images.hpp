@@ -1,0 +1,48 @@
+#pragma once
+
+// Writers for small test images in every decoded format, with an optional EXIF orientation.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "imaging/image.hpp"
+
+namespace quillmere::testing {
+
+// An EXIF block ("Exif\0\0" + TIFF structure) whose IFD0 holds only the orientation tag.
+std::vector<std::uint8_t> exif_with_orientation(unsigned orientation, bool big_endian = false);
+
+// Grey (1 channel) or RGB (3 channels) JPEG at quality 95, with EXIF in APP1 when given.
+void write_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels,
+                const std::vector<std::uint8_t>& exif = {});
+// A CMYK JPEG (Adobe convention: inverted inks) of an RGB raster converted naively.
+void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb);
+
+// PNG of an 8- or 16-bit image of 1 to 4 channels, optionally interlaced, with an eXIf chunk
+// (TIFF structure without the "Exif" header) when exif is given.
+void write_png(const std::filesystem::path& path, const imaging::Image& image,
+               const std::vector<std::uint8_t>& exif = {}, bool interlaced = false);
+// A 2-bit palette PNG: palette entries with their alpha (tRNS), indexes one per pixel.
+void write_palette_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                       const std::vector<std::uint32_t>& rgba_palette, const std::vector<std::uint8_t>& indexes);
+
+// Lossless WebP of an RGB or RGBA raster, with an EXIF chunk when given.
+void write_webp(const std::filesystem::path& path, const imaging::Raster8& pixels,
+                const std::vector<std::uint8_t>& exif = {});
+
+enum class TiffLayout { Interleaved, Palette, Cmyk, Planar };
+// TIFF of an 8- or 16-bit image with the orientation tag when given. Palette and Cmyk take an
+// 8-bit RGB raster (palette: at most 256 distinct colours).
+void write_tiff(const std::filesystem::path& path, const imaging::Image& image,
+                std::optional<unsigned> orientation = std::nullopt, TiffLayout layout = TiffLayout::Interleaved);
+
+// A filled raster.
+imaging::Raster8 solid(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixel);
+
+// Reads a whole file.
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace quillmere::testing

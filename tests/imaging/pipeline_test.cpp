@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+#include "fixture_images.hpp"
+#include "imaging/decode.hpp"
+#include "imaging/photo_pipeline.hpp"
+#include "imaging/resample.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quillmere::imaging {
+namespace {
+
+using testing::TempDir;
+
+WatermarkPreset text_preset(std::string text, std::uint32_t max_dimension,
+                            WatermarkPosition position = WatermarkPosition::BottomRight) {
+  WatermarkPreset preset;
+  preset.content = {WatermarkContent::Kind::Text, std::move(text)};
+  preset.position = position;
+  preset.opacity = 0.6F;
+  preset.scale = 0.3F;
+  preset.margin = 0.03F;
+  preset.max_dimension = max_dimension;
+  return preset;
+}
+
+Raster8 noise(std::uint32_t width, std::uint32_t height, std::uint8_t channels, unsigned seed) {
+  Raster8 raster(width, height, channels);
+  std::mt19937 random(seed);
+  // Smooth-ish content so that JPEG and resampling have something to do.
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      for (std::uint8_t c = 0; c < channels; ++c) {
+        raster.pixel(x, y)[c] = static_cast<std::uint8_t>((x * (c + 1) + y * 2 + random() % 24) & 0xFF);
+      }
+    }
+  }
+  return raster;
+}
+
+Size jpeg_size(const std::vector<std::uint8_t>& jpeg) {
+  TempDir dir;
+  testing::write_bytes(dir.path() / "out.jpg", jpeg);
+  const auto decoded = decode_image_file((dir.path() / "out.jpg").string());
+  EXPECT_TRUE(decoded.has_value());
+  if (!decoded) return {};
+  return {decoded->image.width(), decoded->image.height()};
+}
+
+TEST(ProcessPhoto, FitsPhotoAndThumbnail) {
+  TempDir dir;
+  testing::write_jpeg(dir.path() / "wide.jpg", noise(600, 400, 3, 1));
+  testing::write_jpeg(dir.path() / "sideways.jpg", noise(600, 400, 3, 2), testing::exif_with_orientation(6));
+  testing::write_jpeg(dir.path() / "small.jpg", noise(300, 200, 3, 3));
+  testing::write_jpeg(dir.path() / "reduced.jpg", noise(1001, 751, 3, 4));
+  testing::write_png(dir.path() / "strip.png", Image(noise(3000, 2, 3, 5)));
+  struct Case {
+    const char* file;
+    std::uint32_t max_dimension;
+    Size photo;
+    Size thumbnail;
+  };
+  const Case cases[] = {
+      {"wide.jpg", 0, {600, 400}, {480, 320}},
+      {"wide.jpg", 600, {600, 400}, {480, 320}},
+      {"wide.jpg", 2048, {600, 400}, {480, 320}},
+      {"sideways.jpg", 300, {200, 300}, {200, 300}},  // fitted by its upright size
+      {"sideways.jpg", 0, {400, 600}, {320, 480}},
+      {"small.jpg", 2048, {300, 200}, {300, 200}},
+      {"reduced.jpg", 250, {250, 188}, {250, 188}},
+      {"reduced.jpg", 500, {500, 375}, {480, 360}},
+      {"strip.png", 480, {480, 1}, {480, 1}},
+  };
+  for (const Case& c : cases) {
+    const auto result = process_photo((dir.path() / c.file).string(), text_preset("Studio", c.max_dimension), nullptr);
+    ASSERT_TRUE(result.has_value()) << c.file;
+    EXPECT_EQ(jpeg_size(result->photo), c.photo) << c.file << " " << c.max_dimension;
+    EXPECT_EQ(jpeg_size(result->thumbnail), c.thumbnail) << c.file << " " << c.max_dimension;
+  }
+}
+
+TEST(ProcessPhoto, ALongerSideEqualToTheLimitIsNotResampled) {
+  TempDir dir;
+  testing::write_jpeg(dir.path() / "photo.jpg", noise(640, 480, 3, 6));
+  const auto path = (dir.path() / "photo.jpg").string();
+  const auto kept = process_photo(path, text_preset("Studio", 0), nullptr);
+  const auto at_limit = process_photo(path, text_preset("Studio", 640), nullptr);
+  ASSERT_TRUE(kept.has_value());
+  ASSERT_TRUE(at_limit.has_value());
+  EXPECT_EQ(kept->photo, at_limit->photo);
+  EXPECT_EQ(kept->thumbnail, at_limit->thumbnail);
+}
+
+TEST(ProcessPhoto, SameInputGivesTheSameBytesOnAnyThreadCount) {
+  TempDir dir;
+  testing::write_jpeg(dir.path() / "photo.jpg", noise(1300, 900, 3, 7));
+  const auto path = (dir.path() / "photo.jpg").string();
+  for (const auto position : {WatermarkPosition::BottomRight, WatermarkPosition::Random}) {
+    seed_thread_random(5);
+    const auto one = process_photo(path, text_preset("Quillmere", 700, position), nullptr, {Threads{1}});
+    ASSERT_TRUE(one.has_value());
+    for (const unsigned threads : {2U, 5U, 16U}) {
+      seed_thread_random(5);
+      const auto many = process_photo(path, text_preset("Quillmere", 700, position), nullptr, {Threads{threads}});
+      ASSERT_TRUE(many.has_value());
+      EXPECT_EQ(one->photo, many->photo) << threads;
+      EXPECT_EQ(one->thumbnail, many->thumbnail) << threads;
+    }
+  }
+}
+
+// The markers of a JPEG up to its first scan.
+std::vector<int> markers(const std::vector<std::uint8_t>& jpeg) {
+  std::vector<int> found;
+  std::size_t i = 2;
+  while (i + 4 <= jpeg.size() && jpeg[i] == 0xFF) {
+    const int marker = jpeg[i + 1];
+    found.push_back(marker);
+    if (marker == 0xDA) break;
+    i += 2 + ((std::size_t{jpeg[i + 2]} << 8U) | jpeg[i + 3]);
+  }
+  return found;
+}
+
+TEST(ProcessPhoto, WritesBaselineJfifWithoutExif) {
+  TempDir dir;
+  testing::write_jpeg(dir.path() / "photo.jpg", noise(200, 100, 3, 8), testing::exif_with_orientation(3));
+  const auto result = process_photo((dir.path() / "photo.jpg").string(), text_preset("x", 0), nullptr);
+  ASSERT_TRUE(result.has_value());
+  for (const auto* jpeg : {&result->photo, &result->thumbnail}) {
+    ASSERT_GE(jpeg->size(), 20U);
+    EXPECT_EQ((*jpeg)[0], 0xFF);
+    EXPECT_EQ((*jpeg)[1], 0xD8);
+    const auto found = markers(*jpeg);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front(), 0xE0);                                  // JFIF APP0 first
+    EXPECT_EQ(std::string(jpeg->begin() + 6, jpeg->begin() + 10), "JFIF");
+    EXPECT_EQ(std::ranges::count(found, 0xE1), 0);                   // no EXIF
+    EXPECT_EQ(std::ranges::count(found, 0xC0), 1);                   // baseline frame
+  }
+}
+
+TEST(ProcessPhoto, TransparentAreasKeepTheirStoredColour) {
+  TempDir dir;
+  testing::write_png(dir.path() / "clear.png", Image(testing::solid(64, 64, {200, 30, 30, 0})));
+  const auto result = process_photo((dir.path() / "clear.png").string(), text_preset("", 0), nullptr);
+  ASSERT_TRUE(result.has_value());
+  testing::write_bytes(dir.path() / "out.jpg", result->photo);
+  const auto decoded = decode_image_file((dir.path() / "out.jpg").string());
+  ASSERT_TRUE(decoded.has_value());
+  const Raster8 rgba = to_rgba8(decoded->image);
+  EXPECT_NEAR(rgba.pixel(30, 30)[0], 200, 3);
+  EXPECT_NEAR(rgba.pixel(30, 30)[1], 30, 3);
+  EXPECT_NEAR(rgba.pixel(30, 30)[2], 30, 3);
+}
+
+TEST(ProcessPhoto, FailuresCarryThePhotoPath) {
+  TempDir dir;
+  testing::write_png(dir.path() / "png-named.jpg", Image(noise(20, 20, 3, 9)));
+  testing::write_png(dir.path() / "very-wide.png", Image(testing::solid(70000, 1, {10, 20, 30})));
+  const std::string missing = (dir.path() / "missing.jpg").string();
+  const std::string mislabelled = (dir.path() / "png-named.jpg").string();
+  const std::string wide = (dir.path() / "very-wide.png").string();
+
+  const auto not_found = process_photo(missing, text_preset("x", 2048), nullptr);
+  ASSERT_FALSE(not_found.has_value());
+  EXPECT_EQ(not_found.error(),
+            AppError::at_path(ErrorCode::ImageDecodeFailed, missing, "No such file or directory (os error 2)"));
+
+  const auto wrong = process_photo(mislabelled, text_preset("x", 2048), nullptr);
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().code(), ErrorCode::ImageDecodeFailed);
+  EXPECT_EQ(wrong.error().subject(), mislabelled);
+
+  const auto too_wide = process_photo(wide, text_preset("x", 0), nullptr);
+  ASSERT_FALSE(too_wide.has_value());
+  EXPECT_EQ(too_wide.error().code(), ErrorCode::ImageEncodeFailed);
+  EXPECT_EQ(too_wide.error().subject(), wide);
+  EXPECT_NE(too_wide.error().detail().find("65500"), std::string::npos) << too_wide.error().detail();
+}
+
+struct PipeCloser {
+  void operator()(std::FILE* pipe) const noexcept { pclose(pipe); }
+};
+
+std::string run(const std::string& command) {
+  std::unique_ptr<std::FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
+  std::string out;
+  char buffer[256];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
+  return out;
+}
+
+TEST(ProcessPhotoTool, WritesBothJpegsOrPrintsTheError) {
+  TempDir dir;
+  testing::write_jpeg(dir.path() / "photo.jpg", noise(900, 600, 3, 10));
+  const std::string tool = std::string(QUILLMERE_BUILD_DIR) + "/quillmere-process-photo";
+  const std::string preset =
+      R"('{"content":{"kind":"text","text":"Studio"},"position":"random","opacity":0.5,"scale":0.2,"margin":0.03,"maxDimension":600}')";
+  const std::string out = dir.str();
+  EXPECT_EQ(run(tool + " " + out + "/photo.jpg " + preset + " " + out + "/p.jpg " + out + "/t.jpg --seed 3 ; echo $?"),
+            "0\n");
+  EXPECT_EQ(jpeg_size(testing::read_bytes(dir.path() / "p.jpg")), (Size{600, 400}));
+  EXPECT_EQ(jpeg_size(testing::read_bytes(dir.path() / "t.jpg")), (Size{480, 320}));
+
+  const std::string expected = R"x({"code":"imageDecodeFailed","detail":"No such file or directory (os error 2)","path":")x" +
+                               out + "/none.jpg\"}\n1\n";
+  EXPECT_EQ(run(tool + " " + out + "/none.jpg " + preset + " " + out + "/p.jpg " + out + "/t.jpg ; echo $?"), expected);
+}
+
+}  // namespace
+}  // namespace quillmere::imaging

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "imaging/resample.hpp"
+
+namespace quillmere::imaging {
+namespace {
+
+TEST(FitSize, FollowsTheRule) {
+  struct Case {
+    Size in;
+    std::uint32_t limit;
+    Size out;
+  };
+  const Case cases[] = {
+      {{6000, 4000}, 2048, {2048, 1365}},
+      {{4000, 6000}, 2048, {1365, 2048}},
+      {{2048, 1365}, 480, {480, 320}},
+      {{3000, 2}, 480, {480, 1}},    // a side never drops to 0
+      {{2, 3000}, 480, {1, 480}},
+      {{1000, 997}, 500, {500, 499}},  // 498.5 rounds away from zero
+      {{2048, 1000}, 2048, {2048, 1000}},  // longer side equal to the limit: unchanged
+      {{400, 300}, 480, {400, 300}},   // never enlarged
+      {{70000, 5}, 0, {70000, 5}},     // 0: no fitting
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fit_size(c.in, c.limit), c.out) << c.in.width << "x" << c.in.height << " in " << c.limit;
+    EXPECT_EQ(needs_fit(c.in, c.limit), !(c.out == c.in));
+  }
+}
+
+template <typename T>
+Raster<T> flat(std::uint32_t width, std::uint32_t height, std::uint8_t channels, T value) {
+  Raster<T> raster(width, height, channels);
+  for (T& sample : raster.samples()) sample = value;
+  return raster;
+}
+
+TEST(Lanczos3, FlatImagesStayExactlyFlatAtAnyRatio) {
+  const std::pair<Size, Size> resizes[] = {
+      {{3000, 2}, {480, 1}}, {{2, 3000}, {1, 480}},  {{1000, 997}, {500, 499}}, {{1, 1}, {9, 5}},
+      {{7, 7}, {1000, 3}},   {{640, 480}, {1, 1}},   {{5, 4000}, {5, 7}},
+  };
+  for (const auto& [from, to] : resizes) {
+    for (std::uint8_t channels = 1; channels <= 4; ++channels) {
+      for (const std::uint8_t value : {std::uint8_t{0}, std::uint8_t{37}, std::uint8_t{255}}) {
+        const Raster8 out = resize_lanczos3(flat<std::uint8_t>(from.width, from.height, channels, value), to);
+        ASSERT_EQ(out.width(), to.width);
+        ASSERT_EQ(out.height(), to.height);
+        ASSERT_EQ(out.channels(), channels);
+        for (const std::uint8_t sample : out.samples()) ASSERT_EQ(sample, value);
+      }
+      const Raster16 out16 = resize_lanczos3(flat<std::uint16_t>(from.width, from.height, channels, 65535), to);
+      for (const std::uint16_t sample : out16.samples()) ASSERT_EQ(sample, 65535);
+      const Raster16 mid16 = resize_lanczos3(flat<std::uint16_t>(from.width, from.height, channels, 40001), to);
+      for (const std::uint16_t sample : mid16.samples()) ASSERT_EQ(sample, 40001);
+    }
+  }
+}
+
+TEST(Lanczos3, KeepsARampInPlace) {
+  // A linear ramp stays where it was: catches half-pixel offsets (one source pixel is 60).
+  Raster16 ramp(1000, 3, 1);
+  for (std::uint32_t y = 0; y < 3; ++y) {
+    for (std::uint32_t x = 0; x < 1000; ++x) ramp.row(y)[x] = static_cast<std::uint16_t>(x * 60);
+  }
+  const Raster16 down = resize_lanczos3(ramp, {100, 3});
+  for (std::uint32_t x = 5; x < 95; ++x) {
+    EXPECT_NEAR(down.row(1)[x], ((x + 0.5) * 10.0 - 0.5) * 60.0, 20.0) << x;
+  }
+  const Raster16 up = resize_lanczos3(ramp, {4000, 1});
+  for (std::uint32_t x = 40; x < 3960; x += 97) {
+    EXPECT_NEAR(up.row(0)[x], ((x + 0.5) / 4.0 - 0.5) * 60.0, 20.0) << x;
+  }
+}
+
+TEST(Lanczos3, ResultDoesNotDependOnThreadCount) {
+  Raster8 noise(523, 311, 3);
+  std::mt19937 random(7);
+  for (std::uint8_t& sample : noise.samples()) sample = static_cast<std::uint8_t>(random());
+  for (const Size size : {Size{200, 97}, Size{900, 700}, Size{523, 40}}) {
+    const Raster8 one = resize_lanczos3(noise, size, Threads{1});
+    for (const unsigned threads : {2U, 3U, 8U}) {
+      const Raster8 many = resize_lanczos3(noise, size, Threads{threads});
+      ASSERT_TRUE(std::ranges::equal(one.samples(), many.samples())) << threads << " threads";
+    }
+  }
+}
+
+TEST(FitWithin, CopiesWhatNeedsNoFit) {
+  Raster8 small(300, 200, 3);
+  std::mt19937 random(3);
+  for (std::uint8_t& sample : small.samples()) sample = static_cast<std::uint8_t>(random());
+  const Image original(small.clone());
+  for (const std::uint32_t limit : {0U, 300U, 480U}) {
+    const Image copy = fit_within(original, limit);
+    ASSERT_EQ(copy.width(), 300U);
+    copy.visit([&](const auto& raster) {
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(raster)>, Raster8>) {
+        EXPECT_TRUE(std::ranges::equal(raster.samples(), small.samples()));
+      }
+    });
+  }
+  EXPECT_EQ(fit_within(original, 150).height(), 100U);
+}
+
+}  // namespace
+}  // namespace quillmere::imaging
