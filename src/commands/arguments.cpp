@@ -35,6 +35,36 @@ ArgResult<std::string> Arguments::text(std::string_view key) const {
   return (*v)->get<std::string>();
 }
 
+ArgResult<std::optional<std::string>> Arguments::optional_text(std::string_view key) const {
+  auto v = value(key);
+  if (!v) {
+    if (std::holds_alternative<RawPayload>(args_)) return std::unexpected(std::move(v.error()));
+    return std::optional<std::string>();
+  }
+  if ((*v)->is_null()) return std::optional<std::string>();
+  if (!(*v)->is_string()) {
+    return std::unexpected(error(key, "invalid type: " + describe_json_value(**v) + ", expected a string"));
+  }
+  return std::optional<std::string>((*v)->get<std::string>());
+}
+
+ArgResult<std::optional<std::uint32_t>> Arguments::optional_u32(std::string_view key) const {
+  auto v = value(key);
+  if (!v) {
+    if (std::holds_alternative<RawPayload>(args_)) return std::unexpected(std::move(v.error()));
+    return std::optional<std::uint32_t>();
+  }
+  const nlohmann::json& json = **v;
+  if (json.is_null()) return std::optional<std::uint32_t>();
+  if (json.is_number_unsigned() && json.get<std::uint64_t>() <= 0xFFFFFFFFULL) {
+    return std::optional<std::uint32_t>(static_cast<std::uint32_t>(json.get<std::uint64_t>()));
+  }
+  if (json.is_number_integer()) {
+    return std::unexpected(error(key, "invalid value: " + describe_json_value(json) + ", expected u32"));
+  }
+  return std::unexpected(error(key, "invalid type: " + describe_json_value(json) + ", expected u32"));
+}
+
 ArgResult<std::vector<std::string>> Arguments::text_list(std::string_view key) const {
   auto v = value(key);
   if (!v) return std::unexpected(std::move(v.error()));

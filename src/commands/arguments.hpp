@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,9 @@ class Arguments {
   ArgResult<bool> boolean(std::string_view key) const;
   ArgResult<std::vector<SelectedPhoto>> selections(std::string_view key) const;
   ArgResult<WatermarkPreset> preset(std::string_view key) const;
+  // Optional arguments: an absent key and null both give none.
+  ArgResult<std::optional<std::string>> optional_text(std::string_view key) const;
+  ArgResult<std::optional<std::uint32_t>> optional_u32(std::string_view key) const;
   // The raw value, for arguments whose owning command reads them itself.
   ArgResult<const nlohmann::json*> value(std::string_view key) const;
 
@@ -42,6 +47,35 @@ class Arguments {
  private:
   std::string_view command_;
   const InvokeArgs& args_;
+};
+
+// Pulls several arguments in order and stops at the first failure; later ones are not read.
+//   ArgumentPuller pull(args);
+//   pull(r.name, &Arguments::text, "name");
+//   pull(r.count, &Arguments::optional_u32, "count");
+//   if (pull.failed()) return pull.error().reply();
+class ArgumentPuller {
+ public:
+  explicit ArgumentPuller(const Arguments& args) : args_(args) {}
+
+  template <typename T, typename U>
+  void operator()(T& target, ArgResult<U> (Arguments::*read)(std::string_view) const,
+                             std::string_view key) {
+    if (error_) return;
+    auto value = (args_.*read)(key);
+    if (value) {
+      target = std::move(*value);
+    } else {
+      error_ = std::move(value.error());
+    }
+  }
+
+  bool failed() const noexcept { return error_.has_value(); }
+  const ArgumentError& error() const { return *error_; }
+
+ private:
+  const Arguments& args_;
+  std::optional<ArgumentError> error_;
 };
 
 }  // namespace quillmere

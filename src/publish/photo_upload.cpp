@@ -1,0 +1,69 @@
+#include "publish/photo_upload.hpp"
+
+#include <array>
+
+#include "http/multipart.hpp"
+#include "http/server_call.hpp"
+#include "http/status.hpp"
+#include "publish/publish_progress.hpp"
+
+namespace quillmere {
+namespace {
+
+constexpr std::array<http::CodeEntry, 6> kPhotoCodes{{
+    {"photoLimitReached", ErrorCode::PhotoLimitReached},
+    {"totalPhotoLimitReached", ErrorCode::TotalPhotoLimitReached},
+    {"photoResolutionExceeded", ErrorCode::PhotoResolutionExceeded},
+    {"thumbnailResolutionExceeded", ErrorCode::ThumbnailResolutionExceeded},
+    {"invalidPhotoData", ErrorCode::InvalidPhotoData},
+    {"fileNameTooLong", ErrorCode::FileNameTooLong},
+}};
+
+bool is_transient_status(int status) noexcept { return (status >= 500 && status <= 599) || status == 408 || status == 429; }
+
+std::string_view as_chars(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+http::Request build_attempt(const PhotoUpload& upload) {
+  http::Request post = http::service_request(
+      http::Method::Post, upload.server_url,
+      http::ServicePath("/galleries/").segment(upload.gallery_id).then("/photos"), &upload.api_key);
+  http::MultipartForm form;
+  form.file_part("photos", upload.file_name, as_chars(upload.photo));
+  form.file_part("thumbnails", upload.file_name, as_chars(upload.thumbnail));
+  post.multipart_body(std::move(form));
+  return post;
+}
+
+}  // namespace
+
+Status upload_photo(http::HttpClient& client, const PhotoUpload& upload, EventSink& events,
+                    const RetryPause& pause) {
+  const http::DefaultError fallback(ErrorCode::PhotoUploadFailed, std::string(upload.file_name));
+  std::uint64_t attempt = 1;
+  for (;;) {
+    const auto reply = client.send(build_attempt(upload));
+    std::string transient_message;
+    if (!reply) {
+      transient_message = reply.error().text();
+    } else if (reply->is_success()) {
+      return {};
+    } else if (is_transient_status(reply->status())) {
+      transient_message = "HTTP " + http::status_with_reason(reply->status());
+    } else {
+      return fail(http::error_from_response(*reply, kPhotoCodes, fallback));
+    }
+
+    if (attempt >= MAX_UPLOAD_ATTEMPTS) {
+      return fail(fallback.with_detail(transient_message + " (after " + std::to_string(MAX_UPLOAD_ATTEMPTS) +
+                                       " attempts)"));
+    }
+    ++attempt;
+    (void)emit_publish_progress(
+        events, publish_progress::UploadRetrying{std::string(upload.file_name), attempt, MAX_UPLOAD_ATTEMPTS});
+    pause(RETRY_DELAY_STEP * static_cast<std::int64_t>(attempt - 1));
+  }
+}
+
+}  // namespace quillmere

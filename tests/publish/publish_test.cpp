@@ -1,0 +1,266 @@
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "fake_service/fake_service.hpp"
+#include "imaging/decode.hpp"
+#include "imaging/encode.hpp"
+#include "support/invoke_harness.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using nlohmann::json;
+using quillmere::testing::FakeService;
+using quillmere::testing::FakeState;
+using quillmere::testing::HarnessRun;
+using quillmere::testing::invoke;
+using quillmere::testing::ScriptedReply;
+using quillmere::testing::TempDir;
+
+// A small flat-colour JPEG of the given size.
+std::string jpeg_bytes(std::uint32_t width, std::uint32_t height) {
+  quillmere::imaging::Raster8 rgba(width, height, 4);
+  auto samples = rgba.samples();
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : 90);
+  const auto encoded = quillmere::imaging::encode_jpeg_rgba(rgba);
+  return {encoded->begin(), encoded->end()};
+}
+
+std::pair<std::uint32_t, std::uint32_t> jpeg_size(const TempDir& dir, const std::string& bytes) {
+  const auto path = dir.write("decoded-check.jpg", bytes);
+  const auto decoded = quillmere::imaging::decode_image_file(path.string());
+  if (!decoded) return {0, 0};
+  return {decoded->image.width(), decoded->image.height()};
+}
+
+class Publish : public ::testing::Test {
+ protected:
+  FakeService service;
+  TempDir photos;
+
+  json args(const std::string& position = "bottomRight") const {
+    return json{{"serverUrl", service.url() + "//"},
+                {"publicBaseUrl", "https://proof.example/"},
+                {"name", "Wedding \"A\""},
+                {"subtitle", ""},
+                {"clientReference", nullptr},
+                {"targetSelectionCount", 12},
+                {"allowTextAnnotations", true},
+                {"allowAudioAnnotations", false},
+                {"allowDrawingAnnotations", true},
+                {"sourceFolder", photos.str()},
+                {"extensions", {"jpg"}},
+                {"preset",
+                 {{"content", {{"kind", "text"}, {"text", "PROOF"}}},
+                  {"position", position},
+                  {"opacity", 0.5},
+                  {"scale", 0.3},
+                  {"margin", 0.03},
+                  {"maxDimension", 300}}},
+                {"apiKey", "test-key"}};
+  }
+
+  HarnessRun publish(const json& a) const { return invoke("publish_gallery", a.dump()); }
+
+  void add_photos(int count) const {
+    for (int i = 1; i <= count; ++i) photos.write("p" + std::to_string(i) + ".jpg", jpeg_bytes(640, 400));
+  }
+
+  std::vector<json> payloads(const HarnessRun& run) const {
+    std::vector<json> out;
+    for (const auto& e : run.events) {
+      EXPECT_EQ(e.channel, "watermark://publish-progress");
+      out.push_back(json::parse(e.payload));
+    }
+    return out;
+  }
+};
+
+TEST_F(Publish, ThreePhotosAreCreatedProcessedAndUploadedInOrder) {
+  add_photos(3);
+  const auto run = publish(args());
+  ASSERT_TRUE(run.resolved) << run.answer << run.raw_stderr;
+
+  const FakeState state = service.state();
+  ASSERT_EQ(state.galleries.size(), 1U);
+  const auto& gallery = state.galleries[0];
+  EXPECT_EQ(run.answer, R"({"galleryId":")" + gallery.id + R"(","url":"https://proof.example/g/)" +
+                            gallery.access_token + R"("})");
+
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 4U);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].target, "/galleries");
+  EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+  EXPECT_EQ(requests[0].body,
+            R"({"allowAudioAnnotations":false,"allowDrawingAnnotations":true,"allowTextAnnotations":true,)"
+            R"("clientReference":null,"date":null,"name":"Wedding \"A\"","style":null,"subtitle":"",)"
+            R"("targetSelectionCount":12})");
+
+  ASSERT_EQ(gallery.uploads.size(), 3U);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& request = requests[i + 1];
+    EXPECT_EQ(request.target, "/galleries/" + gallery.id + "/photos");
+    EXPECT_EQ(request.header("Authorization"), "Bearer test-key");
+    ASSERT_EQ(request.parts.size(), 2U);
+    EXPECT_EQ(request.parts[0].name, "photos");
+    EXPECT_EQ(request.parts[1].name, "thumbnails");
+    const std::string name = "p" + std::to_string(i + 1) + ".jpg";
+    EXPECT_EQ(request.parts[0].file_name, name);
+    EXPECT_EQ(request.parts[1].file_name, name);
+    EXPECT_EQ(jpeg_size(photos, request.parts[0].bytes), std::make_pair(300U, 188U));
+    EXPECT_EQ(jpeg_size(photos, request.parts[1].bytes), std::make_pair(300U, 188U));
+  }
+
+  const auto events = payloads(run);
+  const std::string url = "https://proof.example/g/" + gallery.access_token;
+  ASSERT_EQ(events.size(), 5U);
+  EXPECT_EQ(run.events[0].payload, R"({"status":"started","total":3})");
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(run.events[static_cast<std::size_t>(i)].payload,
+              R"({"status":"photoUploaded","fileName":"p)" + std::to_string(i) + R"(.jpg","index":)" +
+                  std::to_string(i) + R"(,"total":3})");
+  }
+  EXPECT_EQ(run.events[4].payload, R"({"status":"finished","galleryId":")" + gallery.id + R"(","url":")" + url + R"("})");
+}
+
+TEST_F(Publish, EmptyFolderStillCreatesTheGallery) {
+  const auto run = publish(args("auto"));
+  ASSERT_TRUE(run.resolved) << run.answer;
+  ASSERT_EQ(run.events.size(), 2U);
+  EXPECT_EQ(run.events[0].payload, R"({"status":"started","total":0})");
+  EXPECT_EQ(json::parse(run.events[1].payload)["status"], "finished");
+}
+
+TEST_F(Publish, TransientFailuresAreRetriedWithPauses) {
+  add_photos(2);
+  service.script("POST", "/galleries/*/photos",
+                 {ScriptedReply::error_code(503, "busy"), ScriptedReply::error_code(503, "invalidPhotoData"),
+                  ScriptedReply::pass_through()});
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = publish(args());
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(run.resolved) << run.answer;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(1500));  // 500 ms then 1000 ms
+
+  std::vector<std::string> statuses;
+  for (const auto& e : payloads(run)) statuses.push_back(e["status"]);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"started", "uploadRetrying", "uploadRetrying", "photoUploaded",
+                                                "photoUploaded", "finished"}));
+  EXPECT_EQ(run.events[1].payload, R"({"status":"uploadRetrying","fileName":"p1.jpg","attempt":2,"attempts":3})");
+  EXPECT_EQ(run.events[2].payload, R"({"status":"uploadRetrying","fileName":"p1.jpg","attempt":3,"attempts":3})");
+  EXPECT_EQ(service.request_count(), 1U + 3U + 1U);
+}
+
+TEST_F(Publish, ThreeTransientFailuresInterruptThePublish) {
+  add_photos(1);
+  service.script_always("POST", "/galleries/*/photos", ScriptedReply::error_code(503, "busy"));
+  const auto run = publish(args());
+  ASSERT_FALSE(run.resolved);
+  EXPECT_EQ(run.answer,
+            R"j({"code":"photoUploadFailed","detail":"HTTP 503 Service Unavailable (after 3 attempts)","fileName":"p1.jpg"})j");
+  const auto events = payloads(run);
+  ASSERT_EQ(events.size(), 4U);
+  EXPECT_EQ(events[3]["status"], "interrupted");
+  EXPECT_EQ(events[3]["uploaded"], 0);
+  EXPECT_EQ(events[3]["galleryName"], "Wedding \"A\"");
+  EXPECT_EQ(service.request_count(), 4U);
+}
+
+TEST_F(Publish, RefusalsAreNotRetriedAndInterruptWithTheUploadedCount) {
+  add_photos(5);
+  service.script("POST", "/galleries/*/photos",
+                 {ScriptedReply::pass_through(), ScriptedReply::pass_through(),
+                  ScriptedReply::error_code(400, "photoLimitReached")});
+  const auto run = publish(args());
+  ASSERT_FALSE(run.resolved);
+  EXPECT_EQ(run.answer, R"({"code":"photoLimitReached"})");
+  const auto events = payloads(run);
+  ASSERT_EQ(events.size(), 4U);
+  EXPECT_EQ(events[1]["index"], 1);
+  EXPECT_EQ(events[2]["index"], 2);
+  EXPECT_EQ(events[3]["status"], "interrupted");
+  EXPECT_EQ(events[3]["uploaded"], 2);
+  EXPECT_EQ(events[3]["total"], 5);
+  EXPECT_EQ(service.request_count(), 1U + 3U);
+}
+
+TEST_F(Publish, ProcessingErrorInterruptsBeforeAnyUpload) {
+  photos.write("broken.jpg", "not a jpeg");
+  const auto run = publish(args());
+  ASSERT_FALSE(run.resolved);
+  EXPECT_EQ(json::parse(run.answer)["code"], "imageDecodeFailed");
+  EXPECT_EQ(json::parse(run.answer)["path"], photos.str() + "/broken.jpg");
+  const auto events = payloads(run);
+  ASSERT_EQ(events.size(), 2U);
+  EXPECT_EQ(events[1]["status"], "interrupted");
+  EXPECT_EQ(events[1]["uploaded"], 0);
+}
+
+TEST_F(Publish, CreationFailuresEmitNothing) {
+  add_photos(1);
+  const struct {
+    ScriptedReply reply;
+    std::string answer;
+  } cases[] = {
+      {ScriptedReply::error_code(403, "galleryLimitReached"), R"({"code":"galleryLimitReached"})"},
+      {ScriptedReply::error_code(400, "galleryNameTooLong"), R"({"code":"galleryNameTooLong"})"},
+      {ScriptedReply::error_code(400, "gallerySubtitleTooLong"), R"({"code":"gallerySubtitleTooLong"})"},
+      {ScriptedReply::error_code(400, "clientReferenceTooLong"), R"({"code":"clientReferenceTooLong"})"},
+      {ScriptedReply::error_code(400, "invalidTargetSelectionCount"), R"({"code":"invalidTargetSelectionCount"})"},
+      {ScriptedReply::error_code(400, "invalidStyle"), R"({"code":"invalidStyle"})"},
+      {ScriptedReply::error_code(401, "appUpdateRequired"), R"({"code":"unauthorized"})"},
+      {ScriptedReply::error_code(426, "appUpdateRequired"), R"({"code":"appUpdateRequired"})"},
+      {ScriptedReply::error_code(400, "photoLimitReached"),
+       R"({"code":"galleryCreateFailed","detail":"HTTP 400 Bad Request: {\"code\":\"photoLimitReached\"}"})"},
+      {ScriptedReply::text(503, "down"), R"({"code":"galleryCreateFailed","detail":"HTTP 503 Service Unavailable: down"})"},
+      {ScriptedReply::json(201, R"({"id":7,"accessToken":"t"})"),
+       R"({"code":"galleryCreateFailed","detail":"gallery may have been created, but its response could not be read: invalid type: integer `7`, expected a string at line 1 column 7"})"},
+      {ScriptedReply::json(200, ""),
+       R"({"code":"galleryCreateFailed","detail":"gallery may have been created, but its response could not be read: EOF while parsing a value at line 1 column 0"})"},
+  };
+  for (const auto& c : cases) {
+    service.script("POST", "/galleries", {c.reply});
+    const auto run = publish(args());
+    EXPECT_FALSE(run.resolved);
+    EXPECT_EQ(run.answer, c.answer);
+    EXPECT_TRUE(run.events.empty()) << c.answer;
+  }
+}
+
+TEST_F(Publish, UnreadableCreationReplyIsReadLoosely) {
+  service.script("POST", "/galleries", {ScriptedReply::json(201, R"({"id":"x","id":"g9","accessToken":"t","n":1})")});
+  const auto run = publish(args());
+  ASSERT_TRUE(run.resolved) << run.answer;
+  EXPECT_EQ(run.answer, R"({"galleryId":"g9","url":"https://proof.example/g/t"})");
+}
+
+TEST_F(Publish, ArgumentsAreCheckedBeforeAnyWork) {
+  const struct {
+    json value;
+    std::string reason;
+  } cases[] = {
+      {-1, "invalid value: integer `-1`, expected u32"},
+      {4294967296LL, "invalid value: integer `4294967296`, expected u32"},
+      {2.5, "invalid type: floating point `2.5`, expected u32"},
+      {2.0, "invalid type: floating point `2.0`, expected u32"},
+  };
+  for (const auto& c : cases) {
+    json a = args();
+    a["targetSelectionCount"] = c.value;
+    const auto run = publish(a);
+    EXPECT_EQ(run.answer, json("invalid args `targetSelectionCount` for command `publish_gallery`: " + c.reason).dump());
+  }
+  json accepted = args();
+  accepted["targetSelectionCount"] = 4294967295LL;
+  accepted.erase("subtitle");
+  EXPECT_TRUE(publish(accepted).resolved);
+  EXPECT_EQ(service.state().galleries.back().create_request["subtitle"], nullptr);
+  EXPECT_EQ(service.request_count(), 1U);
+}
+
+}  // namespace
