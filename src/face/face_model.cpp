@@ -211,4 +211,6 @@ std::expected<FaceModel, std::string> parse_face_model(std::span<const std::uint
   return model;
 }
 
+#undef QM_TRY
+
 }  // namespace quillmere::face

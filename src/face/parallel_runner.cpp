@@ -1,5 +1,7 @@
 #include "face/parallel_runner.hpp"
 
+#include <utility>
+
 namespace quillmere::face {
 
 ParallelRunner::ParallelRunner(std::size_t threads) {
@@ -34,13 +36,19 @@ void ParallelRunner::run(std::size_t count, void* context, Trampoline call) {
   // not woken up yet finds nothing left and never touches this loop's data.
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return busy_ == 0; });
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void ParallelRunner::drain(std::size_t slot) {
   for (;;) {
     const std::size_t item = next_.fetch_add(1, std::memory_order_relaxed);
     if (item >= count_) return;
-    call_(context_, item, slot);
+    try {
+      call_(context_, item, slot);
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
   }
 }
 

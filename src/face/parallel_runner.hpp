@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -23,7 +24,8 @@ class ParallelRunner {
   [[nodiscard]] std::size_t threads() const noexcept { return workers_.size() + 1; }
 
   // Calls fn(item, slot) for item in [0, count); slot < threads() names the calling thread's
-  // scratch space. Returns when every item is done.
+  // scratch space. Returns when every item is done; the first exception thrown by an item is
+  // rethrown here once the loop has finished.
   template <typename Fn>
   void for_each(std::size_t count, Fn&& fn) {
     if (count == 0) return;
@@ -54,6 +56,7 @@ class ParallelRunner {
   Trampoline call_ = nullptr;
   std::size_t count_ = 0;
   std::atomic<std::size_t> next_{0};
+  std::exception_ptr failure_;
 
   std::vector<std::jthread> workers_;
 };
