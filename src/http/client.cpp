@@ -1,0 +1,343 @@
+#include "http/client.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/version.hpp"
+#include "http/charset.hpp"
+#include "http/curl_handles.hpp"
+#include "http/url.hpp"
+
+namespace quillmere::http {
+
+namespace curl {
+
+void ensure_initialised() {
+  static const bool initialised = [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      std::fputs("fatal: the HTTP client library cannot be initialised\n", stderr);
+      std::abort();
+    }
+    return true;
+  }();
+  static_cast<void>(initialised);
+}
+
+}  // namespace curl
+
+namespace {
+
+constexpr std::string_view kAppVersionHeader = "X-Quillmere-App-Version";
+constexpr long kMaxRedirects = 10;
+constexpr long kKeepAliveSeconds = 15;
+constexpr long kIdleConnectionSeconds = 90;
+
+bool equals_ignore_case(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+const char* non_empty_env(const char* name) {
+  const char* value = std::getenv(name);
+  return (value != nullptr && *value != '\0') ? value : nullptr;
+}
+
+// The status line and headers of the reply being received. libcurl reports every response
+// of a redirect chain (and interim 1xx ones); each status line starts a new one.
+struct ReplyHead {
+  int status = 0;
+  std::vector<Header> headers;
+  bool complete = false;
+};
+
+struct Transfer {
+  ReplyHead head;
+  std::string body;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& head = static_cast<Transfer*>(user)->head;
+  const std::size_t length = size * count;
+  const std::string_view line(data, length);
+  if (line.starts_with("HTTP/")) {
+    head = ReplyHead{};
+    const std::size_t space = line.find(' ');
+    if (space != std::string_view::npos) {
+      int status = 0;
+      for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        status = status * 10 + (line[i] - '0');
+      }
+      head.status = status;
+    }
+  } else if (line == "\r\n" || line == "\n") {
+    head.complete = true;
+  } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+    head.headers.push_back(
+        {std::string(trim_blanks(line.substr(0, colon))), std::string(trim_blanks(line.substr(colon + 1)))});
+  }
+  return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<Transfer*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+std::string info_text(CURL* handle, CURLINFO info) {
+  char* value = nullptr;
+  if (curl_easy_getinfo(handle, info, &value) != CURLE_OK || value == nullptr) return {};
+  return value;
+}
+
+// The proxy for a plain-http URL named only by the upper-case HTTP_PROXY, which libcurl
+// leaves aside on its own; the other variables libcurl reads itself.
+void apply_upper_case_http_proxy(CURL* handle, std::string_view url) {
+  if (!url.starts_with("http://")) return;
+  if (std::getenv("http_proxy") != nullptr) return;
+  const char* proxy = non_empty_env("HTTP_PROXY");
+  if (proxy == nullptr) return;
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy);
+  const char* no_proxy = std::getenv("no_proxy");
+  if (no_proxy == nullptr) no_proxy = std::getenv("NO_PROXY");
+  if (no_proxy != nullptr) curl_easy_setopt(handle, CURLOPT_NOPROXY, no_proxy);
+}
+
+bool is_after_head_failure(CURLcode code) noexcept {
+  switch (code) {
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_WRITE_ERROR:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_ABORTED_BY_CALLBACK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string ClientError::text() const {
+  std::string out;
+  switch (kind_) {
+    case ErrorKind::Builder:
+      out = "builder error";
+      break;
+    case ErrorKind::Request:
+      out = "error sending request";
+      break;
+    case ErrorKind::Redirect:
+      out = "error following redirect";
+      break;
+    case ErrorKind::Body:
+      out = "request or response body error";
+      break;
+    case ErrorKind::Decode:
+      out = "error decoding response body";
+      break;
+  }
+  if (url_) out += " for url (" + *url_ + ")";
+  return out;
+}
+
+bool is_valid_header_value(std::string_view value) noexcept {
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+Request& Request::header(std::string name, std::string value) {
+  if (!is_valid_header_value(value)) return fail(ClientError(ErrorKind::Builder));
+  headers_.push_back({std::move(name), std::move(value)});
+  return *this;
+}
+
+Request& Request::bearer_auth(std::string_view token) { return header("Authorization", "Bearer " + std::string(token)); }
+
+Request& Request::json_body(std::string json) {
+  if (!has_header("Content-Type")) header("Content-Type", "application/json");
+  body_ = std::move(json);
+  return *this;
+}
+
+Request& Request::multipart_body(MultipartForm form) {
+  header("Content-Type", form.content_type());
+  body_ = std::move(form).finish();
+  return *this;
+}
+
+Request& Request::body(std::string bytes) {
+  body_ = std::move(bytes);
+  return *this;
+}
+
+Request& Request::fail(ClientError error) {
+  if (!error_) error_ = std::move(error);
+  return *this;
+}
+
+bool Request::has_header(std::string_view name) const {
+  for (const Header& h : headers_) {
+    if (equals_ignore_case(h.name, name)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string_view> Response::header(std::string_view name) const {
+  for (const Header& h : headers_) {
+    if (equals_ignore_case(h.name, name)) return std::string_view(h.value);
+  }
+  return std::nullopt;
+}
+
+std::expected<std::string_view, ClientError> Response::bytes() const {
+  if (!body_) return std::unexpected(body_.error());
+  return std::string_view(*body_);
+}
+
+std::expected<std::string, ClientError> Response::into_bytes() && { return std::move(body_); }
+
+std::expected<std::string, ClientError> Response::text() const {
+  if (!body_) return std::unexpected(body_.error());
+  return decode_body_text(*body_, header("Content-Type"));
+}
+
+// One easy handle per client: libcurl keeps its connection cache there, so requests of the
+// same client reuse connections.
+struct HttpClient::Connection {
+  std::mutex mutex;
+  curl::Easy handle;
+};
+
+HttpClient::HttpClient(ClientOptions options) : options_(options), connection_(std::make_unique<Connection>()) {
+  curl::ensure_initialised();
+  connection_->handle.reset(curl_easy_init());
+  if (!connection_->handle) {
+    std::fputs("fatal: the HTTP client cannot be built\n", stderr);
+    std::abort();
+  }
+}
+
+HttpClient::~HttpClient() = default;
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+
+std::expected<Response, ClientError> HttpClient::send(const Request& request) {
+  if (request.error()) return std::unexpected(*request.error());
+  const std::optional<ParsedUrl> url = parse_http_url(request.url());
+  if (!url) return std::unexpected(ClientError(ErrorKind::Builder));
+
+  const std::lock_guard lock(connection_->mutex);
+  CURL* handle = connection_->handle.get();
+  curl_easy_reset(handle);
+
+  curl::Slist headers;
+  bool listed = true;
+  if (!request.has_header(kAppVersionHeader)) {
+    listed = curl::append(headers, std::string(kAppVersionHeader) + ": " + std::string(version::kVersion));
+  }
+  for (const Header& h : request.headers()) listed = listed && curl::append(headers, h.name + ": " + h.value);
+  // No "Expect: 100-continue" before bodies, and no form content type of libcurl's own.
+  listed = listed && curl::append(headers, "Expect:");
+  const bool has_body = request.body_bytes().has_value() || request.method() == Method::Put ||
+                        request.method() == Method::Post;
+  if (has_body && !request.has_header("Content-Type")) listed = listed && curl::append(headers, "Content-Type:");
+  if (!listed) return std::unexpected(ClientError(ErrorKind::Builder));
+
+  Transfer transfer;
+  const std::string user_agent(version::kUserAgent);
+  curl_easy_setopt(handle, CURLOPT_URL, url->request.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.request_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(handle, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  curl_easy_setopt(handle, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  apply_upper_case_http_proxy(handle, url->request);
+
+  static const std::string kNoBody;
+  const std::string& body = request.body_bytes() ? *request.body_bytes() : kNoBody;
+  switch (request.method()) {
+    case Method::Get:
+      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+      break;
+    case Method::Post:
+    case Method::Put:
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+      if (request.method() == Method::Put) curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
+      break;
+    case Method::Delete:
+      if (request.body_bytes()) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+      }
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
+      break;
+  }
+
+  const CURLcode code = curl_easy_perform(handle);
+  const std::string effective = display_url(info_text(handle, CURLINFO_EFFECTIVE_URL));
+  if (code == CURLE_OK) {
+    return Response(transfer.head.status, std::move(transfer.head.headers), std::move(transfer.body), effective);
+  }
+
+  const std::string redirect_target = info_text(handle, CURLINFO_REDIRECT_URL);
+  const std::string next = redirect_target.empty() ? effective : display_url(redirect_target);
+  switch (code) {
+    case CURLE_TOO_MANY_REDIRECTS:
+      return std::unexpected(ClientError(ErrorKind::Redirect, next));
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // The first URL was checked above, so this is a redirect to another scheme.
+      return std::unexpected(ClientError(ErrorKind::Builder, next));
+    default:
+      break;
+  }
+  const ReplyHead& head = transfer.head;
+  const bool followed_redirect = head.status >= 300 && head.status <= 399 && !redirect_target.empty();
+  if (head.complete && head.status >= 200 && !followed_redirect && is_after_head_failure(code)) {
+    return Response(head.status, head.headers, ClientError(ErrorKind::Body, effective), effective);
+  }
+  return std::unexpected(ClientError(ErrorKind::Request, effective));
+}
+
+HttpClient build_http_client() { return build_http_client(ClientOptions{}); }
+
+HttpClient build_http_client(const ClientOptions& options) { return HttpClient(options); }
+
+}  // namespace quillmere::http

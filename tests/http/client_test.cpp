@@ -1,0 +1,208 @@
+#include "http/client.hpp"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/version.hpp"
+#include "fake_service/fake_service.hpp"
+
+namespace quillmere::http {
+namespace {
+
+using quillmere::testing::FakeService;
+using quillmere::testing::RecordedRequest;
+using quillmere::testing::ScriptedReply;
+using namespace std::chrono_literals;
+
+// A loopback port on which nothing listens.
+int closed_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class ClientTest : public ::testing::Test {
+ protected:
+  RecordedRequest only_request() const {
+    const auto requests = service.requests();
+    EXPECT_EQ(requests.size(), 1U);
+    return requests.empty() ? RecordedRequest{} : requests.front();
+  }
+
+  FakeService service;
+  HttpClient client = build_http_client();
+};
+
+TEST_F(ClientTest, EveryRequestCarriesTheUserAgentAndOneVersionHeader) {
+  Request request(Method::Get, service.url() + "/me");
+  request.bearer_auth("test-key");
+  const auto response = client.send(request);
+  ASSERT_TRUE(response.has_value()) << response.error().text();
+  EXPECT_EQ(response->status(), 200);
+
+  const RecordedRequest sent = only_request();
+  EXPECT_EQ(sent.header_values("User-Agent"), std::vector<std::string>{std::string(version::kUserAgent)});
+  EXPECT_EQ(sent.header_values("X-Quillmere-App-Version"), std::vector<std::string>{"1.3.0"});
+  EXPECT_EQ(sent.header_values("Authorization"), std::vector<std::string>{"Bearer test-key"});
+  EXPECT_EQ(sent.header("Accept"), "*/*");
+  EXPECT_FALSE(sent.header("Accept-Encoding").has_value());
+  EXPECT_EQ(version::kUserAgent, "quillmere/1.3.0 (linux; x86_64; 4880903)");
+}
+
+TEST_F(ClientTest, BodiesGoOutWithTheirLengthAndWithoutExpect) {
+  const std::string big(2 * 1024 * 1024, 'x');
+  Request put(Method::Put, service.url() + "/anything");
+  put.body(big);
+  Request json(Method::Put, service.url() + "/anything");
+  json.json_body(R"({"language":"fr"})");
+  Request empty(Method::Put, service.url() + "/anything");
+  for (const Request* request : {&put, &json, &empty}) ASSERT_TRUE(client.send(*request).has_value());
+
+  const auto sent = service.requests();
+  ASSERT_EQ(sent.size(), 3U);
+  EXPECT_EQ(sent[0].body.size(), big.size());
+  EXPECT_FALSE(sent[0].header("Expect").has_value());
+  EXPECT_FALSE(sent[0].header("Content-Type").has_value());
+  EXPECT_EQ(sent[1].body, R"({"language":"fr"})");
+  EXPECT_EQ(sent[1].header("Content-Type"), "application/json");
+  EXPECT_EQ(sent[1].header("Content-Length"), "17");
+  EXPECT_EQ(sent[2].header("Content-Length"), "0");
+  EXPECT_FALSE(sent[2].header("Content-Type").has_value());
+}
+
+TEST_F(ClientTest, ReusesItsConnectionButNeverAnotherClients) {
+  const Request request(Method::Get, service.url() + "/languages");
+  ASSERT_TRUE(client.send(request).has_value());
+  ASSERT_TRUE(client.send(request).has_value());
+  HttpClient other = build_http_client();
+  ASSERT_TRUE(other.send(request).has_value());
+  const auto sent = service.requests();
+  ASSERT_EQ(sent.size(), 3U);
+  EXPECT_EQ(sent[0].remote_port, sent[1].remote_port);
+  EXPECT_NE(sent[0].remote_port, sent[2].remote_port);
+}
+
+TEST_F(ClientTest, TransportFailuresHaveTheClientTexts) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port());
+  service.script_always("GET", "/loop", ScriptedReply::redirect(302, "/loop"));
+  service.script_always("GET", "/to-ftp", ScriptedReply::redirect(302, "ftp://127.0.0.1/file"));
+  service.script_always("GET", "/dropped", ScriptedReply::drop_connection());
+  struct Case {
+    std::string url;
+    std::string text;
+  };
+  const Case cases[] = {
+      {refused + "/me", "error sending request for url (" + refused + "/me)"},
+      {"http://user:secret@" + refused.substr(7) + "/me", "error sending request for url (" + refused + "/me)"},
+      {"/me", "builder error"},
+      {"ftp://127.0.0.1/me", "builder error"},
+      {"not a url", "builder error"},
+      {service.url() + "/loop", "error following redirect for url (" + service.url() + "/loop)"},
+      {service.url() + "/to-ftp", "builder error for url (ftp://127.0.0.1/file)"},
+      {service.url() + "/dropped", "error sending request for url (" + service.url() + "/dropped)"},
+  };
+  for (const Case& c : cases) {
+    const auto response = client.send(Request(Method::Get, c.url));
+    ASSERT_FALSE(response.has_value()) << c.url;
+    EXPECT_EQ(response.error().text(), c.text) << c.url;
+  }
+  const auto sent = service.requests();
+  EXPECT_EQ(std::ranges::count(sent, std::string("/loop"), &RecordedRequest::path), 11);
+}
+
+TEST_F(ClientTest, RefusesControlCharactersInHeaderValuesBeforeSending) {
+  const std::string keys[] = {"key\r\nX-Injected: 1", "key\n", "key\x7f", "key\t", std::string("a\0b", 3)};
+  for (const std::string& key : keys) {
+    Request request(Method::Get, service.url() + "/me");
+    request.bearer_auth(key);
+    const auto response = client.send(request);
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().text(), "builder error");
+  }
+  EXPECT_EQ(service.request_count(), 0U);
+}
+
+TEST_F(ClientTest, BearerTokenStaysWithItsHostOnRedirect) {
+  FakeService elsewhere;
+  service.script_always("GET", "/away", ScriptedReply::redirect(302, elsewhere.url() + "/me"));
+  service.script_always("GET", "/here", ScriptedReply::redirect(302, "/me"));
+  for (const char* path : {"/away", "/here"}) {
+    Request request(Method::Get, service.url() + path);
+    request.bearer_auth("test-key");
+    ASSERT_TRUE(client.send(request).has_value()) << path;
+  }
+  const auto away = elsewhere.requests();
+  ASSERT_EQ(away.size(), 1U);
+  EXPECT_FALSE(away[0].header("Authorization").has_value());
+  EXPECT_EQ(away[0].header_values("X-Quillmere-App-Version").size(), 1U);
+  const auto here = service.requests();
+  ASSERT_EQ(here.size(), 3U);
+  EXPECT_EQ(here[2].path, "/me");
+  EXPECT_EQ(here[2].header("Authorization"), "Bearer test-key");
+}
+
+TEST_F(ClientTest, WholeRequestTimeOutEndsAReplyThatNeverComes) {
+  HttpClient impatient = build_http_client(ClientOptions{15s, 200ms});
+  service.script_always("GET", "/slow", ScriptedReply::json(200, "{}").after(30s));
+  const auto response = impatient.send(Request(Method::Get, service.url() + "/slow"));
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().text(), "error sending request for url (" + service.url() + "/slow)");
+}
+
+TEST_F(ClientTest, ABodyCutShortIsABodyError) {
+  service.script_always("GET", "/cut", ScriptedReply::truncated(200, std::string(1000, 'a')));
+  const auto response = client.send(Request(Method::Get, service.url() + "/cut"));
+  ASSERT_TRUE(response.has_value()) << response.error().text();
+  EXPECT_EQ(response->status(), 200);
+  ASSERT_FALSE(response->bytes().has_value());
+  EXPECT_EQ(response->bytes().error().text(), "request or response body error for url (" + service.url() + "/cut)");
+}
+
+TEST_F(ClientTest, UpperCaseHttpProxyIsHonoured) {
+  const ScopedEnv lower("http_proxy", nullptr);
+  const ScopedEnv upper("HTTP_PROXY", service.url().c_str());
+  const ScopedEnv no_lower("no_proxy", nullptr);
+  const ScopedEnv no_upper("NO_PROXY", nullptr);
+  const ScopedEnv all("ALL_PROXY", nullptr);
+  const ScopedEnv all_lower("all_proxy", nullptr);
+  ASSERT_TRUE(client.send(Request(Method::Get, "http://quillmere.invalid/languages")).has_value());
+  EXPECT_EQ(only_request().target, "http://quillmere.invalid/languages");
+}
+
+}  // namespace
+}  // namespace quillmere::http
