@@ -1,5 +1,6 @@
 #include "commands/handlers.hpp"
 #include "core/records/gallery_records.hpp"
+#include "face/face_placer.hpp"
 #include "publish/publish_run.hpp"
 
 namespace quillmere::handlers {
@@ -41,7 +42,7 @@ Reply publish_gallery(const CommandContext& context) {
 
   NoEvents no_events;
   EventSink& events = context.events ? *context.events : no_events;
-  PublishServices services{context.services.runtime, events, PlacerFactory{}};
+  PublishServices services{context.services.runtime, events, &face::make_face_placer};
   auto result = run_publish(*request, services);
   if (!result) return Reply::error(std::move(result.error()));
   return Reply::resolve(encode_publish_result(*result));
