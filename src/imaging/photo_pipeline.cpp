@@ -1,5 +1,8 @@
 #include "imaging/photo_pipeline.hpp"
 
+#include <optional>
+#include <thread>
+
 #include "imaging/decode.hpp"
 #include "imaging/orientation.hpp"
 #include "imaging/resample.hpp"
@@ -38,17 +41,21 @@ Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPre
   if (!watermarked) return fail(std::move(watermarked.error()));
   fitted = Image();  // no longer needed
 
-  ProcessedPhoto result;
-  auto photo = encode_jpeg(*watermarked, path);
-  if (!photo) return fail(std::move(photo.error()));
-  result.photo = std::move(*photo);
-
-  const Size size{watermarked->width(), watermarked->height()};
-  if (needs_fit(size, kThumbnailMaxSide)) {
-    *watermarked = resize_lanczos3(*watermarked, fit_size(size, kThumbnailMaxSide), options.threads);
+  // The photo is encoded on a helper thread while the thumbnail is fitted and encoded.
+  std::optional<Result<std::vector<std::uint8_t>>> photo;
+  Result<std::vector<std::uint8_t>> thumbnail;
+  {
+    std::jthread encoder([&] { photo = encode_jpeg(*watermarked, path); });
+    const Size size{watermarked->width(), watermarked->height()};
+    const bool reduce = needs_fit(size, kThumbnailMaxSide);
+    const Raster8 small =
+        reduce ? resize_lanczos3(*watermarked, fit_size(size, kThumbnailMaxSide), options.threads) : Raster8();
+    thumbnail = encode_jpeg(reduce ? small : *watermarked, path);
   }
-  auto thumbnail = encode_jpeg(*watermarked, path);
+  if (!*photo) return fail(std::move(photo->error()));
   if (!thumbnail) return fail(std::move(thumbnail.error()));
+  ProcessedPhoto result;
+  result.photo = std::move(**photo);
   result.thumbnail = std::move(*thumbnail);
   return result;
 }

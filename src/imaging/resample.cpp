@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -98,19 +99,67 @@ T to_sample(float value) noexcept {
   return static_cast<T>(value + 0.5F);
 }
 
-// One source row filtered horizontally into `out` (target width x C floats).
+// Four floats as one vector (GCC/Clang vector extension): the hot loops below do one
+// multiply-add per four samples. Loads and stores go through memcpy, so no alignment is needed.
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 load4(const float* p) noexcept {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline Float4 broadcast(float x) noexcept { return Float4{x, x, x, x}; }
+
+// acc[k] = (first ? 0 : acc[k]) + weight x line[k] for k < n.
+void accumulate_row(float* acc, const float* line, float weight, std::size_t n, bool first) noexcept {
+  const Float4 w = broadcast(weight);
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Float4 sum = first ? Float4{0.0F, 0.0F, 0.0F, 0.0F} : load4(acc + k);
+    sum += w * load4(line + k);
+    std::memcpy(acc + k, &sum, sizeof sum);
+  }
+  for (; k < n; ++k) acc[k] = (first ? 0.0F : acc[k]) + weight * line[k];
+}
+
+// Floats per pixel in the horizontal pass: RGB is padded to four so that each tap is one
+// four-wide multiply-add.
+template <std::size_t C>
+constexpr std::size_t kPadded = C == 3 ? 4 : C;
+
+// One source row filtered horizontally into `out` (target width x C floats). `scratch` holds
+// the source row as floats, kPadded<C> per pixel.
 template <typename T, std::size_t C>
 void filter_row(const T* source, std::uint32_t source_width, const Kernel& kernel, float* scratch,
                 float* out) {
-  const std::size_t n = std::size_t{source_width} * C;
-  for (std::size_t k = 0; k < n; ++k) scratch[k] = static_cast<float>(source[k]);
+  constexpr std::size_t P = kPadded<C>;
+  for (std::size_t x = 0; x < source_width; ++x) {
+    for (std::size_t c = 0; c < C; ++c) scratch[x * P + c] = static_cast<float>(source[x * C + c]);
+    for (std::size_t c = C; c < P; ++c) scratch[x * P + c] = 0.0F;
+  }
   const std::size_t target = kernel.first.size();
   for (std::size_t i = 0; i < target; ++i) {
     const float* w = kernel.weights.data() + kernel.offset[i];
-    const float* s = scratch + std::size_t{kernel.first[i]} * C;
-    float acc[C] = {};
-    for (std::uint32_t t = 0; t < kernel.count[i]; ++t) {
-      for (std::size_t c = 0; c < C; ++c) acc[c] += w[t] * s[std::size_t{t} * C + c];
+    const float* s = scratch + std::size_t{kernel.first[i]} * P;
+    const std::uint32_t count = kernel.count[i];
+    float acc[P] = {};
+    if constexpr (P == 4) {
+      // Two interleaved sums (even and odd taps) halve the wait on each addition.
+      Float4 even = {0.0F, 0.0F, 0.0F, 0.0F};
+      Float4 odd = {0.0F, 0.0F, 0.0F, 0.0F};
+      std::uint32_t t = 0;
+      for (; t + 2 <= count; t += 2) {
+        even += broadcast(w[t]) * load4(s + std::size_t{t} * 4);
+        odd += broadcast(w[t + 1]) * load4(s + std::size_t{t + 1} * 4);
+      }
+      if (t < count) even += broadcast(w[t]) * load4(s + std::size_t{t} * 4);
+      const Float4 sum = even + odd;
+      std::memcpy(acc, &sum, sizeof acc);
+    } else {
+      for (std::uint32_t t = 0; t < count; ++t) {
+        for (std::size_t c = 0; c < P; ++c) acc[c] += w[t] * s[std::size_t{t} * P + c];
+      }
     }
     for (std::size_t c = 0; c < C; ++c) out[i * C + c] = acc[c];
   }
@@ -134,7 +183,7 @@ Raster<T> resize_channels(const Raster<T>& source, Size size, Threads threads) {
     // Horizontally filtered source rows, kept in a ring as long as a window needs them.
     const std::size_t ring_rows = vertical ? rows.max_count : 1;
     std::vector<float> ring(ring_rows * row_samples);
-    std::vector<float> scratch(horizontal ? source.row_samples() : 0);
+    std::vector<float> scratch(horizontal ? std::size_t{source.width()} * kPadded<C> : 0);
     std::vector<const float*> window(ring_rows);
     std::vector<float> sums(vertical ? row_samples : 0);
     std::int64_t next = -1;  // first source row not yet in the ring
@@ -160,12 +209,8 @@ Raster<T> resize_channels(const Raster<T>& source, Size size, Threads threads) {
       const float* w = rows.weights.data() + rows.offset[y];
       for (std::uint32_t t = 0; t < count; ++t) window[t] = ring.data() + ((first + t) % ring_rows) * row_samples;
       float* acc = sums.data();
-      for (std::size_t k = 0; k < row_samples; ++k) acc[k] = w[0] * window[0][k];
-      for (std::uint32_t t = 1; t < count; ++t) {
-        const float weight = w[t];
-        const float* line = window[t];
-        for (std::size_t k = 0; k < row_samples; ++k) acc[k] += weight * line[k];
-      }
+      accumulate_row(acc, window[0], w[0], row_samples, true);
+      for (std::uint32_t t = 1; t < count; ++t) accumulate_row(acc, window[t], w[t], row_samples, false);
       for (std::size_t k = 0; k < row_samples; ++k) target[k] = to_sample<T>(acc[k]);
     }
   });

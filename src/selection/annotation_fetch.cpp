@@ -1,0 +1,81 @@
+#include "selection/annotation_fetch.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include "http/server_call.hpp"
+
+namespace quillmere::selection {
+namespace {
+
+// Photos whose media are fetched at the same time.
+constexpr std::size_t kConcurrentPhotos = 8;
+
+// One annotation file of one photo: the 2xx reply body as it came.
+Result<std::string> fetch_media_file(const ServiceAccess& access, const std::string& photo_id,
+                                     std::string_view file_path) {
+  const http::DefaultError fallback(ErrorCode::AnnotationsFetchFailed);
+  http::ServicePath path("/galleries/");
+  path.segment(access.gallery_id).then("/photos/").segment(photo_id).then(file_path);
+  const http::Request request = http::service_request(http::Method::Get, access.server_url, path, &access.api_key);
+
+  http::HttpClient client = http::build_http_client();
+  auto response = http::send_service_request(client, request, {}, fallback);
+  if (!response) return fail(std::move(response.error()));
+  auto bytes = std::move(*response).into_bytes();
+  if (!bytes) return fail(http::transport_failure(bytes.error(), fallback));
+  return std::move(*bytes);
+}
+
+}  // namespace
+
+std::variant<AnnotationMedia, AnnotationMediaFailure> fetch_annotation_media(const SelectedPhoto& photo,
+                                                                             const ServiceAccess& access) {
+  const AnnotationInfo& annotation = photo.annotation;
+  AnnotationMedia media{photo.file_name, annotation.text, std::nullopt, std::nullopt};
+
+  if (annotation.has_audio && annotation.audio_extension) {
+    auto recording = fetch_media_file(access, photo.id, "/annotation/audio");
+    if (!recording) return AnnotationMediaFailure{photo.file_name, std::move(recording.error())};
+    media.audio = AnnotationAudio{*annotation.audio_extension, std::move(*recording)};
+  }
+  if (annotation.has_drawing) {
+    auto drawing = fetch_media_file(access, photo.id, "/annotation/drawing");
+    if (!drawing) return AnnotationMediaFailure{photo.file_name, std::move(drawing.error())};
+    media.drawing = std::move(*drawing);
+  }
+  return media;
+}
+
+AnnotationMediaResults fetch_all_annotation_media(const std::vector<SelectedPhoto>& selections,
+                                                  const ServiceAccess& access) {
+  std::vector<std::optional<std::variant<AnnotationMedia, AnnotationMediaFailure>>> results(selections.size());
+  std::atomic<std::size_t> next{0};
+  {
+    // Each worker takes the next photo until none is left; every result has its own slot.
+    const auto work = [&] {
+      for (std::size_t i = next++; i < selections.size(); i = next++) {
+        results[i] = fetch_annotation_media(selections[i], access);
+      }
+    };
+    std::vector<std::jthread> workers;
+    const std::size_t count = std::min(kConcurrentPhotos, selections.size());
+    workers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) workers.emplace_back(work);
+  }
+
+  AnnotationMediaResults out;
+  out.media.reserve(selections.size());
+  for (auto& result : results) {
+    if (auto* media = std::get_if<AnnotationMedia>(&*result)) {
+      out.media.push_back(std::move(*media));
+    } else {
+      out.failures.push_back(std::move(std::get<AnnotationMediaFailure>(*result)));
+    }
+  }
+  return out;
+}
+
+}  // namespace quillmere::selection
