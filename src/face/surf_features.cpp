@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillmere::face {
 namespace {
 
@@ -63,6 +67,30 @@ void WindowGradients::compute(std::span<const std::uint8_t, kWindowPixels> windo
     std::int32_t* row = table + (r + 1) * kSide * kChannels;
     const std::int32_t* above = row - kSide * kChannels;
     for (std::size_t ch = 0; ch < kChannels; ++ch) row[ch] = 0;
+#if defined(__SSE2__)
+    // Channels 0-3 are (gx, |gx|) kept where gy >= 0 then where gy < 0; channels 4-7 the same
+    // for gy by the sign of gx.
+    __m128i running_x = _mm_setzero_si128();
+    __m128i running_y = _mm_setzero_si128();
+    for (std::size_t c = 0; c < un; ++c) {
+      const std::int32_t x = gx[r * un + c];
+      const std::int32_t y = gy[r * un + c];
+      const std::int32_t ax = x < 0 ? -x : x;
+      const std::int32_t ay = y < 0 ? -y : y;
+      const std::int32_t y_negative = -static_cast<std::int32_t>(y < 0);
+      const std::int32_t x_negative = -static_cast<std::int32_t>(x < 0);
+      const __m128i values_x = _mm_and_si128(_mm_setr_epi32(x, ax, x, ax),
+                                             _mm_setr_epi32(~y_negative, ~y_negative, y_negative, y_negative));
+      const __m128i values_y = _mm_and_si128(_mm_setr_epi32(y, ay, y, ay),
+                                             _mm_setr_epi32(~x_negative, ~x_negative, x_negative, x_negative));
+      running_x = _mm_add_epi32(running_x, values_x);
+      running_y = _mm_add_epi32(running_y, values_y);
+      auto* out = reinterpret_cast<__m128i*>(row + (c + 1) * kChannels);
+      const auto* up = reinterpret_cast<const __m128i*>(above + (c + 1) * kChannels);
+      _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(up), running_x));
+      _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(up + 1), running_y));
+    }
+#else
     std::array<std::int32_t, kChannels> running{};
     for (std::size_t c = 0; c < un; ++c) {
       const std::int32_t x = gx[r * un + c];
@@ -81,6 +109,7 @@ void WindowGradients::compute(std::span<const std::uint8_t, kWindowPixels> windo
         out[ch] = up[ch] + running[ch];
       }
     }
+#endif
   }
 }
 
