@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/records/watermark_preset.hpp"
+#include "face/face_placer.hpp"
 #include "imaging/photo_pipeline.hpp"
 
 namespace {
@@ -73,7 +75,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const auto processed = quillmere::imaging::process_photo(positional[0], *preset, nullptr, options);
+  // Position auto avoids faces, with the detector a publish would build.
+  std::unique_ptr<quillmere::imaging::AutoPlacer> placer;
+  if (preset->position == quillmere::WatermarkPosition::Auto) placer = quillmere::face::make_face_placer();
+  const auto processed = quillmere::imaging::process_photo(positional[0], *preset, placer.get(), options);
   if (!processed) {
     std::cout << quillmere::app_error_to_value(processed.error()) << '\n';
     return 1;
