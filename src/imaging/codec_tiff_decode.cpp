@@ -128,7 +128,7 @@ std::expected<Image, std::string> read_direct(TIFF* tiff, const Messages& messag
   return Image(std::move(raster));
 }
 
-// Any other layout through libtiff's RGBA conversion, read in stored order.
+// Any other layout through libtiff's RGBA conversion, in bands of rows, in stored order.
 std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& messages, std::uint32_t width,
                                                  std::uint32_t height) {
   char reason[1024] = {};
@@ -138,18 +138,26 @@ std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& mes
   // Asking for the stored orientation makes libtiff flip nothing; orientation is applied later.
   converter.req_orientation = converter.orientation;
   const bool has_alpha = converter.alpha != 0;
-  std::vector<std::uint32_t> packed(std::size_t{width} * height);
-  const int ok = TIFFRGBAImageGet(&converter, packed.data(), width, height);
-  TIFFRGBAImageEnd(&converter);
-  if (ok == 0) return failure(messages, "TIFF: cannot read image");
   Raster8 raster(width, height, has_alpha ? 4 : 3);
+  constexpr std::uint32_t kBand = 64;
+  std::vector<std::uint32_t> packed(std::size_t{width} * std::min(kBand, height));
   std::uint8_t* out = raster.samples().data();
-  for (const std::uint32_t value : packed) {
-    *out++ = static_cast<std::uint8_t>(TIFFGetR(value));
-    *out++ = static_cast<std::uint8_t>(TIFFGetG(value));
-    *out++ = static_cast<std::uint8_t>(TIFFGetB(value));
-    if (has_alpha) *out++ = static_cast<std::uint8_t>(TIFFGetA(value));
+  bool ok = true;
+  for (std::uint32_t top = 0; top < height && ok; top += kBand) {
+    const std::uint32_t rows = std::min(kBand, height - top);
+    converter.row_offset = static_cast<int>(top);
+    converter.col_offset = 0;
+    ok = TIFFRGBAImageGet(&converter, packed.data(), width, rows) != 0;
+    for (std::size_t i = 0; ok && i < std::size_t{width} * rows; ++i) {
+      const std::uint32_t value = packed[i];
+      *out++ = static_cast<std::uint8_t>(TIFFGetR(value));
+      *out++ = static_cast<std::uint8_t>(TIFFGetG(value));
+      *out++ = static_cast<std::uint8_t>(TIFFGetB(value));
+      if (has_alpha) *out++ = static_cast<std::uint8_t>(TIFFGetA(value));
+    }
   }
+  TIFFRGBAImageEnd(&converter);
+  if (!ok) return failure(messages, "TIFF: cannot read image");
   // The conversion stores colour premultiplied by alpha.
   if (has_alpha) unpremultiply(raster);
   return Image(std::move(raster));

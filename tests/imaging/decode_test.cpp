@@ -196,19 +196,33 @@ TEST(Decode, PixelLayoutsOfEachFormat) {
   ASSERT_TRUE(webp.has_value());
   EXPECT_EQ(at(webp->image, 2, 2), (std::vector<int>{10, 20, 30, 40}));
 
-  // TIFF: 16-bit RGB, palette, CMYK and separate planes.
+  // An animation's first frame.
+  std::vector<Raster8> frames;
+  frames.push_back(testing::solid(6, 4, {200, 10, 10, 255}));
+  frames.push_back(testing::solid(6, 4, {10, 10, 200, 255}));
+  testing::write_animated_webp(dir.path() / "animated.webp", frames);
+  auto animated = decode_image_file((dir.path() / "animated.webp").string());
+  ASSERT_TRUE(animated.has_value()) << animated.error();
+  EXPECT_EQ(animated->image.width(), 6U);
+  EXPECT_EQ(at(animated->image, 3, 3), (std::vector<int>{200, 10, 10, 255}));
+
+  // TIFF: 16-bit RGB, palette, CMYK, separate planes and JPEG-compressed YCbCr.
   Raster16 deep_tiff(4, 4, 3);
   for (std::uint16_t& sample : deep_tiff.samples()) sample = 0xABCD;
   testing::write_tiff(dir.path() / "deep.tif", Image(std::move(deep_tiff)));
   auto deep_tif = decode_image_file((dir.path() / "deep.tif").string());
   ASSERT_TRUE(deep_tif.has_value()) << deep_tif.error();
   ASSERT_TRUE(deep_tif->image.is_16bit());
-  for (const auto layout : {testing::TiffLayout::Palette, testing::TiffLayout::Cmyk, testing::TiffLayout::Planar}) {
+  for (const auto layout : {testing::TiffLayout::Palette, testing::TiffLayout::Cmyk, testing::TiffLayout::Planar,
+                            testing::TiffLayout::YCbCrJpeg}) {
     const auto path = dir.path() / ("layout" + std::to_string(static_cast<int>(layout)) + ".tiff");
-    testing::write_tiff(path, Image(rgb.clone()), std::nullopt, layout);
+    testing::write_tiff(path, Image(rgb.clone()), 6, layout);
     auto decoded = decode_image_file(path.string());
     ASSERT_TRUE(decoded.has_value()) << path << ": " << decoded.error();
-    expect_upright_quadrants(*decoded, 1, path.string());
+    EXPECT_EQ(decoded->orientation, Orientation::Rotate90);
+    // The stored quadrants, checked upright after undoing the tag.
+    decoded->orientation = Orientation::Normal;
+    expect_upright_quadrants(*decoded, layout == testing::TiffLayout::YCbCrJpeg ? 24 : 1, path.string());
   }
 }
 

@@ -206,6 +206,36 @@ void write_webp(const std::filesystem::path& path, const imaging::Raster8& pixel
   write_bytes(path, bytes);
 }
 
+void write_animated_webp(const std::filesystem::path& path, const std::vector<imaging::Raster8>& frames) {
+  const int width = static_cast<int>(frames.front().width());
+  const int height = static_cast<int>(frames.front().height());
+  WebPAnimEncoderOptions options;
+  WebPAnimEncoderOptionsInit(&options);
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
+  WebPConfig config;
+  WebPConfigInit(&config);
+  config.lossless = 1;
+  int timestamp = 0;
+  for (const imaging::Raster8& frame : frames) {
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.use_argb = 1;
+    picture.width = width;
+    picture.height = height;
+    WebPPictureImportRGBA(&picture, frame.samples().data(), static_cast<int>(frame.row_samples()));
+    WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+    WebPPictureFree(&picture);
+    timestamp += 100;
+  }
+  WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+  WebPData data;
+  WebPDataInit(&data);
+  if (WebPAnimEncoderAssemble(encoder, &data) == 0) throw std::runtime_error("animated WebP encoding failed");
+  write_bytes(path, std::vector<std::uint8_t>(data.bytes, data.bytes + data.size));
+  WebPDataClear(&data);
+  WebPAnimEncoderDelete(encoder);
+}
+
 void write_tiff(const std::filesystem::path& path, const imaging::Image& image, std::optional<unsigned> orientation,
                 TiffLayout layout) {
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
@@ -276,6 +306,16 @@ void write_tiff(const std::filesystem::path& path, const imaging::Image& image, 
       TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
       TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
       stride = std::size_t{width} * 4;
+    } else if (layout == TiffLayout::YCbCrJpeg) {
+      rows.assign(rgb.samples().begin(), rgb.samples().end());
+      TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(3));
+      TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+      TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+      TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 95);
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16U);
+      stride = std::size_t{width} * 3;
     } else {  // planar RGB: each plane written as its own strips
       TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(3));
       TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);

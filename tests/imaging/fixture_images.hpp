@@ -32,9 +32,12 @@ void write_palette_png(const std::filesystem::path& path, std::uint32_t width, s
 void write_webp(const std::filesystem::path& path, const imaging::Raster8& pixels,
                 const std::vector<std::uint8_t>& exif = {});
 
-enum class TiffLayout { Interleaved, Palette, Cmyk, Planar };
-// TIFF of an 8- or 16-bit image with the orientation tag when given. Palette and Cmyk take an
-// 8-bit RGB raster (palette: at most 256 distinct colours).
+// An animated WebP of the given RGBA frames (100 ms each), lossless.
+void write_animated_webp(const std::filesystem::path& path, const std::vector<imaging::Raster8>& frames);
+
+enum class TiffLayout { Interleaved, Palette, Cmyk, Planar, YCbCrJpeg };
+// TIFF of an 8- or 16-bit image with the orientation tag when given. The layouts other than
+// Interleaved take an 8-bit RGB raster (palette: at most 256 distinct colours).
 void write_tiff(const std::filesystem::path& path, const imaging::Image& image,
                 std::optional<unsigned> orientation = std::nullopt, TiffLayout layout = TiffLayout::Interleaved);
 
