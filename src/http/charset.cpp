@@ -20,9 +20,10 @@ struct Encoding {
   std::string_view iconv_name;  // for Decoder::Iconv
 };
 
-struct Label {
-  std::string_view label;
+// An encoding and the labels that browsers recognise for it, separated by blanks.
+struct EncodingLabels {
   Encoding encoding;
+  std::string_view labels;
 };
 
 constexpr Encoding kUtf8{Decoder::Utf8, {}};
@@ -31,125 +32,78 @@ constexpr Encoding kUtf16Be{Decoder::Utf16Be, {}};
 constexpr Encoding kWindows1252{Decoder::Windows1252, {}};
 constexpr Encoding kReplacement{Decoder::Replacement, {}};
 constexpr Encoding iconv_encoding(std::string_view name) { return {Decoder::Iconv, name}; }
+constexpr Encoding kUserDefined{Decoder::UserDefined, {}};
 
-// The encoding labels that browsers recognise, each with the decoder that serves it.
-constexpr auto kLabels = std::to_array<Label>({
-    {"unicode-1-1-utf-8", kUtf8}, {"unicode11utf8", kUtf8}, {"unicode20utf8", kUtf8}, {"utf-8", kUtf8},
-    {"utf8", kUtf8}, {"x-unicode20utf8", kUtf8},
-    {"866", iconv_encoding("IBM866")}, {"cp866", iconv_encoding("IBM866")}, {"csibm866", iconv_encoding("IBM866")},
-    {"ibm866", iconv_encoding("IBM866")},
-    {"csisolatin2", iconv_encoding("ISO-8859-2")}, {"iso-8859-2", iconv_encoding("ISO-8859-2")},
-    {"iso-ir-101", iconv_encoding("ISO-8859-2")}, {"iso8859-2", iconv_encoding("ISO-8859-2")},
-    {"iso88592", iconv_encoding("ISO-8859-2")}, {"iso_8859-2", iconv_encoding("ISO-8859-2")},
-    {"iso_8859-2:1987", iconv_encoding("ISO-8859-2")}, {"l2", iconv_encoding("ISO-8859-2")},
-    {"latin2", iconv_encoding("ISO-8859-2")},
-    {"csisolatin3", iconv_encoding("ISO-8859-3")}, {"iso-8859-3", iconv_encoding("ISO-8859-3")},
-    {"iso-ir-109", iconv_encoding("ISO-8859-3")}, {"iso8859-3", iconv_encoding("ISO-8859-3")},
-    {"iso88593", iconv_encoding("ISO-8859-3")}, {"iso_8859-3", iconv_encoding("ISO-8859-3")},
-    {"iso_8859-3:1988", iconv_encoding("ISO-8859-3")}, {"l3", iconv_encoding("ISO-8859-3")},
-    {"latin3", iconv_encoding("ISO-8859-3")},
-    {"csisolatin4", iconv_encoding("ISO-8859-4")}, {"iso-8859-4", iconv_encoding("ISO-8859-4")},
-    {"iso-ir-110", iconv_encoding("ISO-8859-4")}, {"iso8859-4", iconv_encoding("ISO-8859-4")},
-    {"iso88594", iconv_encoding("ISO-8859-4")}, {"iso_8859-4", iconv_encoding("ISO-8859-4")},
-    {"iso_8859-4:1988", iconv_encoding("ISO-8859-4")}, {"l4", iconv_encoding("ISO-8859-4")},
-    {"latin4", iconv_encoding("ISO-8859-4")},
-    {"csisolatincyrillic", iconv_encoding("ISO-8859-5")}, {"cyrillic", iconv_encoding("ISO-8859-5")},
-    {"iso-8859-5", iconv_encoding("ISO-8859-5")}, {"iso-ir-144", iconv_encoding("ISO-8859-5")},
-    {"iso8859-5", iconv_encoding("ISO-8859-5")}, {"iso88595", iconv_encoding("ISO-8859-5")},
-    {"iso_8859-5", iconv_encoding("ISO-8859-5")}, {"iso_8859-5:1988", iconv_encoding("ISO-8859-5")},
-    {"arabic", iconv_encoding("ISO-8859-6")}, {"asmo-708", iconv_encoding("ISO-8859-6")},
-    {"csiso88596e", iconv_encoding("ISO-8859-6")}, {"csiso88596i", iconv_encoding("ISO-8859-6")},
-    {"csisolatinarabic", iconv_encoding("ISO-8859-6")}, {"ecma-114", iconv_encoding("ISO-8859-6")},
-    {"iso-8859-6", iconv_encoding("ISO-8859-6")}, {"iso-8859-6-e", iconv_encoding("ISO-8859-6")},
-    {"iso-8859-6-i", iconv_encoding("ISO-8859-6")}, {"iso-ir-127", iconv_encoding("ISO-8859-6")},
-    {"iso8859-6", iconv_encoding("ISO-8859-6")}, {"iso88596", iconv_encoding("ISO-8859-6")},
-    {"iso_8859-6", iconv_encoding("ISO-8859-6")}, {"iso_8859-6:1987", iconv_encoding("ISO-8859-6")},
-    {"csisolatingreek", iconv_encoding("ISO-8859-7")}, {"ecma-118", iconv_encoding("ISO-8859-7")},
-    {"elot_928", iconv_encoding("ISO-8859-7")}, {"greek", iconv_encoding("ISO-8859-7")},
-    {"greek8", iconv_encoding("ISO-8859-7")}, {"iso-8859-7", iconv_encoding("ISO-8859-7")},
-    {"iso-ir-126", iconv_encoding("ISO-8859-7")}, {"iso8859-7", iconv_encoding("ISO-8859-7")},
-    {"iso88597", iconv_encoding("ISO-8859-7")}, {"iso_8859-7", iconv_encoding("ISO-8859-7")},
-    {"iso_8859-7:1987", iconv_encoding("ISO-8859-7")}, {"sun_eu_greek", iconv_encoding("ISO-8859-7")},
-    {"csiso88598e", iconv_encoding("ISO-8859-8")}, {"csisolatinhebrew", iconv_encoding("ISO-8859-8")},
-    {"hebrew", iconv_encoding("ISO-8859-8")}, {"iso-8859-8", iconv_encoding("ISO-8859-8")},
-    {"iso-8859-8-e", iconv_encoding("ISO-8859-8")}, {"iso-ir-138", iconv_encoding("ISO-8859-8")},
-    {"iso8859-8", iconv_encoding("ISO-8859-8")}, {"iso88598", iconv_encoding("ISO-8859-8")},
-    {"iso_8859-8", iconv_encoding("ISO-8859-8")}, {"iso_8859-8:1988", iconv_encoding("ISO-8859-8")},
-    {"visual", iconv_encoding("ISO-8859-8")}, {"csiso88598i", iconv_encoding("ISO-8859-8")},
-    {"iso-8859-8-i", iconv_encoding("ISO-8859-8")}, {"logical", iconv_encoding("ISO-8859-8")},
-    {"csisolatin6", iconv_encoding("ISO-8859-10")}, {"iso-8859-10", iconv_encoding("ISO-8859-10")},
-    {"iso-ir-157", iconv_encoding("ISO-8859-10")}, {"iso8859-10", iconv_encoding("ISO-8859-10")},
-    {"iso885910", iconv_encoding("ISO-8859-10")}, {"l6", iconv_encoding("ISO-8859-10")},
-    {"latin6", iconv_encoding("ISO-8859-10")},
-    {"iso-8859-13", iconv_encoding("ISO-8859-13")}, {"iso8859-13", iconv_encoding("ISO-8859-13")},
-    {"iso885913", iconv_encoding("ISO-8859-13")},
-    {"iso-8859-14", iconv_encoding("ISO-8859-14")}, {"iso8859-14", iconv_encoding("ISO-8859-14")},
-    {"iso885914", iconv_encoding("ISO-8859-14")},
-    {"csisolatin9", iconv_encoding("ISO-8859-15")}, {"iso-8859-15", iconv_encoding("ISO-8859-15")},
-    {"iso8859-15", iconv_encoding("ISO-8859-15")}, {"iso885915", iconv_encoding("ISO-8859-15")},
-    {"iso_8859-15", iconv_encoding("ISO-8859-15")}, {"l9", iconv_encoding("ISO-8859-15")},
-    {"iso-8859-16", iconv_encoding("ISO-8859-16")},
-    {"cskoi8r", iconv_encoding("KOI8-R")}, {"koi", iconv_encoding("KOI8-R")}, {"koi8", iconv_encoding("KOI8-R")},
-    {"koi8-r", iconv_encoding("KOI8-R")}, {"koi8_r", iconv_encoding("KOI8-R")},
-    {"koi8-ru", iconv_encoding("KOI8-U")}, {"koi8-u", iconv_encoding("KOI8-U")},
-    {"csmacintosh", iconv_encoding("MACINTOSH")}, {"mac", iconv_encoding("MACINTOSH")},
-    {"macintosh", iconv_encoding("MACINTOSH")}, {"x-mac-roman", iconv_encoding("MACINTOSH")},
-    {"dos-874", iconv_encoding("CP874")}, {"iso-8859-11", iconv_encoding("CP874")},
-    {"iso8859-11", iconv_encoding("CP874")}, {"iso885911", iconv_encoding("CP874")},
-    {"tis-620", iconv_encoding("CP874")}, {"windows-874", iconv_encoding("CP874")},
-    {"cp1250", iconv_encoding("CP1250")}, {"windows-1250", iconv_encoding("CP1250")},
-    {"x-cp1250", iconv_encoding("CP1250")},
-    {"cp1251", iconv_encoding("CP1251")}, {"windows-1251", iconv_encoding("CP1251")},
-    {"x-cp1251", iconv_encoding("CP1251")},
-    {"ansi_x3.4-1968", kWindows1252}, {"ascii", kWindows1252}, {"cp1252", kWindows1252}, {"cp819", kWindows1252},
-    {"csisolatin1", kWindows1252}, {"ibm819", kWindows1252}, {"iso-8859-1", kWindows1252},
-    {"iso-ir-100", kWindows1252}, {"iso8859-1", kWindows1252}, {"iso88591", kWindows1252},
-    {"iso_8859-1", kWindows1252}, {"iso_8859-1:1987", kWindows1252}, {"l1", kWindows1252},
-    {"latin1", kWindows1252}, {"us-ascii", kWindows1252}, {"windows-1252", kWindows1252},
-    {"x-cp1252", kWindows1252},
-    {"cp1253", iconv_encoding("CP1253")}, {"windows-1253", iconv_encoding("CP1253")},
-    {"x-cp1253", iconv_encoding("CP1253")},
-    {"cp1254", iconv_encoding("CP1254")}, {"csisolatin5", iconv_encoding("CP1254")},
-    {"iso-8859-9", iconv_encoding("CP1254")}, {"iso-ir-148", iconv_encoding("CP1254")},
-    {"iso8859-9", iconv_encoding("CP1254")}, {"iso88599", iconv_encoding("CP1254")},
-    {"iso_8859-9", iconv_encoding("CP1254")}, {"iso_8859-9:1989", iconv_encoding("CP1254")},
-    {"l5", iconv_encoding("CP1254")}, {"latin5", iconv_encoding("CP1254")},
-    {"windows-1254", iconv_encoding("CP1254")}, {"x-cp1254", iconv_encoding("CP1254")},
-    {"cp1255", iconv_encoding("CP1255")}, {"windows-1255", iconv_encoding("CP1255")},
-    {"x-cp1255", iconv_encoding("CP1255")},
-    {"cp1256", iconv_encoding("CP1256")}, {"windows-1256", iconv_encoding("CP1256")},
-    {"x-cp1256", iconv_encoding("CP1256")},
-    {"cp1257", iconv_encoding("CP1257")}, {"windows-1257", iconv_encoding("CP1257")},
-    {"x-cp1257", iconv_encoding("CP1257")},
-    {"cp1258", iconv_encoding("CP1258")}, {"windows-1258", iconv_encoding("CP1258")},
-    {"x-cp1258", iconv_encoding("CP1258")},
-    {"x-mac-cyrillic", iconv_encoding("MAC-CYRILLIC")}, {"x-mac-ukrainian", iconv_encoding("MAC-CYRILLIC")},
-    {"chinese", iconv_encoding("GB18030")}, {"csgb2312", iconv_encoding("GB18030")},
-    {"csiso58gb231280", iconv_encoding("GB18030")}, {"gb2312", iconv_encoding("GB18030")},
-    {"gb_2312", iconv_encoding("GB18030")}, {"gb_2312-80", iconv_encoding("GB18030")},
-    {"gbk", iconv_encoding("GB18030")}, {"iso-ir-58", iconv_encoding("GB18030")},
-    {"x-gbk", iconv_encoding("GB18030")}, {"gb18030", iconv_encoding("GB18030")},
-    {"big5", iconv_encoding("BIG5-HKSCS")}, {"big5-hkscs", iconv_encoding("BIG5-HKSCS")},
-    {"cn-big5", iconv_encoding("BIG5-HKSCS")}, {"csbig5", iconv_encoding("BIG5-HKSCS")},
-    {"x-x-big5", iconv_encoding("BIG5-HKSCS")},
-    {"cseucpkdfmtjapanese", iconv_encoding("EUC-JP")}, {"euc-jp", iconv_encoding("EUC-JP")},
-    {"x-euc-jp", iconv_encoding("EUC-JP")},
-    {"csiso2022jp", iconv_encoding("ISO-2022-JP")}, {"iso-2022-jp", iconv_encoding("ISO-2022-JP")},
-    {"csshiftjis", iconv_encoding("CP932")}, {"ms932", iconv_encoding("CP932")}, {"ms_kanji", iconv_encoding("CP932")},
-    {"shift-jis", iconv_encoding("CP932")}, {"shift_jis", iconv_encoding("CP932")}, {"sjis", iconv_encoding("CP932")},
-    {"windows-31j", iconv_encoding("CP932")}, {"x-sjis", iconv_encoding("CP932")},
-    {"cseuckr", iconv_encoding("CP949")}, {"csksc56011987", iconv_encoding("CP949")},
-    {"euc-kr", iconv_encoding("CP949")}, {"iso-ir-149", iconv_encoding("CP949")}, {"korean", iconv_encoding("CP949")},
-    {"ks_c_5601-1987", iconv_encoding("CP949")}, {"ks_c_5601-1989", iconv_encoding("CP949")},
-    {"ksc5601", iconv_encoding("CP949")}, {"ksc_5601", iconv_encoding("CP949")},
-    {"windows-949", iconv_encoding("CP949")},
-    {"csiso2022kr", kReplacement}, {"hz-gb-2312", kReplacement}, {"iso-2022-cn", kReplacement},
-    {"iso-2022-cn-ext", kReplacement}, {"iso-2022-kr", kReplacement}, {"replacement", kReplacement},
-    {"unicodefffe", kUtf16Be}, {"utf-16be", kUtf16Be},
-    {"csunicode", kUtf16Le}, {"iso-10646-ucs-2", kUtf16Le}, {"ucs-2", kUtf16Le}, {"unicode", kUtf16Le},
-    {"unicodefeff", kUtf16Le}, {"utf-16", kUtf16Le}, {"utf-16le", kUtf16Le},
-    {"x-user-defined", {Decoder::UserDefined, {}}},
-});
+// The encoding labels that browsers recognise, with the decoder that serves each.
+constexpr EncodingLabels kEncodings[] = {
+    {kUtf8,
+     "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 "
+     "x-unicode20utf8"},
+    {iconv_encoding("IBM866"), "866 cp866 csibm866 ibm866"},
+    {iconv_encoding("ISO-8859-2"),
+     "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 "
+     "iso_8859-2:1987 l2 latin2"},
+    {iconv_encoding("ISO-8859-3"),
+     "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 "
+     "iso_8859-3:1988 l3 latin3"},
+    {iconv_encoding("ISO-8859-4"),
+     "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 "
+     "iso_8859-4:1988 l4 latin4"},
+    {iconv_encoding("ISO-8859-5"),
+     "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 "
+     "iso_8859-5 iso_8859-5:1988"},
+    {iconv_encoding("ISO-8859-6"),
+     "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 "
+     "iso-8859-6 iso-8859-6-e iso-8859-6-i iso-ir-127 iso8859-6 iso88596 "
+     "iso_8859-6 iso_8859-6:1987"},
+    {iconv_encoding("ISO-8859-7"),
+     "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 "
+     "iso8859-7 iso88597 iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
+    {iconv_encoding("ISO-8859-8"),
+     "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 "
+     "iso8859-8 iso88598 iso_8859-8 iso_8859-8:1988 visual csiso88598i "
+     "iso-8859-8-i logical"},
+    {iconv_encoding("ISO-8859-10"), "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
+    {iconv_encoding("ISO-8859-13"), "iso-8859-13 iso8859-13 iso885913"},
+    {iconv_encoding("ISO-8859-14"), "iso-8859-14 iso8859-14 iso885914"},
+    {iconv_encoding("ISO-8859-15"), "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+    {iconv_encoding("ISO-8859-16"), "iso-8859-16"},
+    {iconv_encoding("KOI8-R"), "cskoi8r koi koi8 koi8-r koi8_r"},
+    {iconv_encoding("KOI8-U"), "koi8-ru koi8-u"},
+    {iconv_encoding("MACINTOSH"), "csmacintosh mac macintosh x-mac-roman"},
+    {iconv_encoding("CP874"), "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
+    {iconv_encoding("CP1250"), "cp1250 windows-1250 x-cp1250"},
+    {iconv_encoding("CP1251"), "cp1251 windows-1251 x-cp1251"},
+    {kWindows1252,
+     "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 "
+     "iso-ir-100 iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 latin1 "
+     "us-ascii windows-1252 x-cp1252"},
+    {iconv_encoding("CP1253"), "cp1253 windows-1253 x-cp1253"},
+    {iconv_encoding("CP1254"),
+     "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 "
+     "iso_8859-9:1989 l5 latin5 windows-1254 x-cp1254"},
+    {iconv_encoding("CP1255"), "cp1255 windows-1255 x-cp1255"},
+    {iconv_encoding("CP1256"), "cp1256 windows-1256 x-cp1256"},
+    {iconv_encoding("CP1257"), "cp1257 windows-1257 x-cp1257"},
+    {iconv_encoding("CP1258"), "cp1258 windows-1258 x-cp1258"},
+    {iconv_encoding("MAC-CYRILLIC"), "x-mac-cyrillic x-mac-ukrainian"},
+    {iconv_encoding("GB18030"),
+     "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk "
+     "iso-ir-58 x-gbk gb18030"},
+    {iconv_encoding("BIG5-HKSCS"), "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    {iconv_encoding("EUC-JP"), "cseucpkdfmtjapanese euc-jp x-euc-jp"},
+    {iconv_encoding("ISO-2022-JP"), "csiso2022jp iso-2022-jp"},
+    {iconv_encoding("CP932"), "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
+    {iconv_encoding("CP949"),
+     "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 "
+     "ks_c_5601-1989 ksc5601 ksc_5601 windows-949"},
+    {kReplacement,
+     "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr "
+     "replacement"},
+    {kUtf16Be, "unicodefffe utf-16be"},
+    {kUtf16Le, "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
+    {kUserDefined, "x-user-defined"},
+};
 
 constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
 
@@ -178,9 +132,15 @@ std::string lowered(std::string_view text) {
 
 std::optional<Encoding> encoding_for_label(std::string_view label) {
   const std::string key = lowered(trim(label));
-  const auto* it = std::ranges::find(kLabels, std::string_view(key), &Label::label);
-  if (it == kLabels.end()) return std::nullopt;
-  return it->encoding;
+  for (const EncodingLabels& entry : kEncodings) {
+    std::string_view rest = entry.labels;
+    while (!rest.empty()) {
+      const std::size_t blank = rest.find(' ');
+      if (rest.substr(0, blank) == key) return entry.encoding;
+      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    }
+  }
+  return std::nullopt;
 }
 
 std::string decode_utf16(std::string_view bytes, bool little_endian) {

@@ -175,7 +175,9 @@ Request& Request::header(std::string name, std::string value) {
   return *this;
 }
 
-Request& Request::bearer_auth(std::string_view token) { return header("Authorization", "Bearer " + std::string(token)); }
+Request& Request::bearer_auth(std::string_view token) {
+  return header("Authorization", "Bearer " + std::string(token));
+}
 
 Request& Request::json_body(std::string json) {
   if (!has_header("Content-Type")) header("Content-Type", "application/json");
@@ -262,8 +264,8 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
   for (const Header& h : request.headers()) listed = listed && curl::append(headers, h.name + ": " + h.value);
   // No "Expect: 100-continue" before bodies, and no form content type of libcurl's own.
   listed = listed && curl::append(headers, "Expect:");
-  const bool has_body = request.body_bytes().has_value() || request.method() == Method::Put ||
-                        request.method() == Method::Post;
+  const bool has_body =
+      request.body_bytes().has_value() || request.method() == Method::Put || request.method() == Method::Post;
   if (has_body && !request.has_header("Content-Type")) listed = listed && curl::append(headers, "Content-Type:");
   if (!listed) return std::unexpected(ClientError(ErrorKind::Builder));
 

@@ -86,7 +86,10 @@ class Response {
   Response(int status, std::vector<Header> headers, std::string body, std::string url)
       : status_(status), headers_(std::move(headers)), body_(std::move(body)), url_(std::move(url)) {}
   Response(int status, std::vector<Header> headers, ClientError body_error, std::string url)
-      : status_(status), headers_(std::move(headers)), body_(std::unexpected(std::move(body_error))), url_(std::move(url)) {}
+      : status_(status),
+        headers_(std::move(headers)),
+        body_(std::unexpected(std::move(body_error))),
+        url_(std::move(url)) {}
 
   int status() const noexcept { return status_; }
   bool is_success() const noexcept { return status_ >= 200 && status_ <= 299; }

@@ -129,9 +129,8 @@ std::optional<ParsedUrl> parse_http_url(std::string_view text) {
   const std::optional<std::string> scheme = get_part(url, CURLUPART_SCHEME);
   if (!scheme || (*scheme != "http" && *scheme != "https")) return std::nullopt;
   if (std::optional<std::string> host = get_part(url, CURLUPART_HOST)) {
-    std::ranges::transform(*host, host->begin(), [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    std::ranges::transform(*host, host->begin(),
+                           [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
     if (curl_url_set(url.get(), CURLUPART_HOST, host->c_str(), 0) != CURLUE_OK) return std::nullopt;
   } else {
     return std::nullopt;

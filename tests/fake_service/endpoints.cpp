@@ -59,7 +59,8 @@ json account_json(const FakeAccount& account) {
 
 json gallery_json(const FakeGallery& gallery) {
   const auto selected = std::ranges::count_if(gallery.photos, &FakePhoto::selected);
-  const auto annotated = std::ranges::count_if(gallery.photos, [](const FakePhoto& p) { return p.annotation.has_value(); });
+  const auto annotated =
+      std::ranges::count_if(gallery.photos, [](const FakePhoto& p) { return p.annotation.has_value(); });
   return json{{"id", gallery.id},
               {"name", gallery.name},
               {"accessToken", gallery.access_token},
@@ -183,7 +184,8 @@ EndpointReply annotation_media(const FakeGallery& gallery, std::string_view phot
   return {200, *bytes, content_type};
 }
 
-EndpointReply gallery_endpoint(FakeState& state, const std::vector<std::string>& parts, const RecordedRequest& request) {
+EndpointReply gallery_endpoint(FakeState& state, const std::vector<std::string>& parts,
+                               const RecordedRequest& request) {
   FakeGallery* gallery = state.find_gallery(parts[1]);
   if (gallery == nullptr) return code_reply(404, "galleryNotFound");
   const std::string& method = request.method;

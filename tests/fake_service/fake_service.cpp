@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -11,8 +12,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-
-#include <httplib.h>
 
 #include "fake_service/endpoints.hpp"
 
@@ -263,12 +262,11 @@ struct FakeService::Impl {
           return;
         case ScriptedReply::Action::TruncateBody:
           res.status = scripted->status;
-          res.set_content_provider(
-              scripted->body.size(), scripted->content_type,
-              [body = scripted->body](std::size_t, std::size_t, httplib::DataSink& sink) {
-                sink.write(body.data(), body.size() / 2);
-                return false;
-              });
+          res.set_content_provider(scripted->body.size(), scripted->content_type,
+                                   [body = scripted->body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                     sink.write(body.data(), body.size() / 2);
+                                     return false;
+                                   });
           return;
         case ScriptedReply::Action::PassThrough:
           break;

@@ -27,13 +27,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "fake_service/multipart_parser.hpp"
 
@@ -153,8 +152,8 @@ struct FakeState {
   std::string api_key = "test-key";
   FakeAccount account;
   std::vector<FakeLanguage> languages{{"en", "English"}, {"fr", "Français"}, {"de", "Deutsch"}};
-  std::vector<FakeGallery> galleries;           // in listing order
-  std::optional<std::size_t> gallery_limit;     // POST /galleries beyond it: 403 galleryLimitReached
+  std::vector<FakeGallery> galleries;                   // in listing order
+  std::optional<std::size_t> gallery_limit;             // POST /galleries beyond it: 403 galleryLimitReached
   std::optional<std::size_t> photos_per_gallery_limit;  // uploads beyond it: 403 photoLimitReached
   std::uint64_t next_id = 1;
 

@@ -11,8 +11,8 @@ namespace quillmere::testing {
 struct ReceivedPart {
   std::vector<std::string> header_lines;  // exactly as sent, without the line ends
   std::string name;
-  std::optional<std::string> file_name;   // backslash escapes resolved
-  std::string raw_file_name;              // as it stood between the quotes
+  std::optional<std::string> file_name;  // backslash escapes resolved
+  std::string raw_file_name;             // as it stood between the quotes
   std::string bytes;
 };
 

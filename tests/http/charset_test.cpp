@@ -20,7 +20,11 @@ TEST(CharsetTest, DecodesByTheNamedCharset) {
   };
   const Case cases[] = {
       {"caf\xC3\xA9", std::nullopt, "café"},
-      {"a\xFF" "b", "application/json", "a\xEF\xBF\xBD" "b"},
+      {"a\xFF"
+       "b",
+       "application/json",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"\xEF\xBB\xBFok", "text/plain", "ok"},
       {"caf\xE9 \x80", "text/plain; charset=ISO-8859-1", "café €"},
       {"\x81", "text/plain; charset=windows-1252", "\xC2\x81"},

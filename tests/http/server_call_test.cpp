@@ -20,7 +20,8 @@ constexpr std::array<CodeEntry, 2> kTable{{
 class ServerCallTest : public ::testing::Test {
  protected:
   // The rejection value of a GET answered by `reply`, or "ok" for a success.
-  std::string outcome(ScriptedReply reply, const DefaultError& fallback = DefaultError(ErrorCode::LanguageUpdateFailed)) {
+  std::string outcome(ScriptedReply reply,
+                      const DefaultError& fallback = DefaultError(ErrorCode::LanguageUpdateFailed)) {
     service.script("GET", "/call", {std::move(reply)});
     HttpClient client = build_http_client();
     const Result<Response> response =
@@ -60,7 +61,8 @@ TEST_F(ServerCallTest, MapsFailureRepliesByStatusCodeAndTable) {
        R"({"code":"languageUpdateFailed","detail":"HTTP 400 Bad Request: {\"code\":\"appUpdateRequired\"} x"})"},
       {ScriptedReply::text(404, "gone"), R"({"code":"languageUpdateFailed","detail":"HTTP 404 Not Found: gone"})"},
       {ScriptedReply::empty(502), R"({"code":"languageUpdateFailed","detail":"HTTP 502 Bad Gateway: "})"},
-      {ScriptedReply::text(499, "x"), R"({"code":"languageUpdateFailed","detail":"HTTP 499 <unknown status code>: x"})"},
+      {ScriptedReply::text(499, "x"),
+       R"({"code":"languageUpdateFailed","detail":"HTTP 499 <unknown status code>: x"})"},
       {ScriptedReply::text(500, page, "text/html"),
        R"({"code":"languageUpdateFailed","detail":"HTTP 500 Internal Server Error: )" + page.substr(0, 300) + "\"}"},
       {ScriptedReply::text(400, accents),
@@ -69,8 +71,9 @@ TEST_F(ServerCallTest, MapsFailureRepliesByStatusCodeAndTable) {
        R"({"code":"languageUpdateFailed","detail":"HTTP 404 Not Found: café €"})"},
       {ScriptedReply::text(404, std::string("o\0k\0", 4), "text/plain; charset=utf-16"),
        R"({"code":"languageUpdateFailed","detail":"HTTP 404 Not Found: ok"})"},
-      {ScriptedReply::text(404, "bad \xFF byte"),
-       R"({"code":"languageUpdateFailed","detail":"HTTP 404 Not Found: bad )" "\xEF\xBF\xBD" R"( byte"})"},
+      {ScriptedReply::text(404, "bad \xFF byte"), R"({"code":"languageUpdateFailed","detail":"HTTP 404 Not Found: bad )"
+                                                  "\xEF\xBF\xBD"
+                                                  R"( byte"})"},
       {ScriptedReply::truncated(500, std::string(100, 'x')),
        R"({"code":"languageUpdateFailed","detail":"HTTP 500 Internal Server Error: "})"},
       {ScriptedReply::error_code(200, "invalidLanguage"), "ok"},
@@ -92,7 +95,8 @@ TEST_F(ServerCallTest, IdentifiersAreOneSegmentAndUnusableOnesStopTheRequest) {
   EXPECT_EQ(request.url(), service.url() + "/galleries/a%2Fb%3Fc%23d%25e%20../unlock");
   for (const char* id : {"", ".", ".."}) {
     HttpClient client = build_http_client();
-    const Request refused = service_request(Method::Delete, service.url(), ServicePath("/galleries/").segment(id), &key);
+    const Request refused =
+        service_request(Method::Delete, service.url(), ServicePath("/galleries/").segment(id), &key);
     const auto response = client.send(refused);
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().text(), "builder error");
