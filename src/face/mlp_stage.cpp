@@ -117,25 +117,36 @@ void cut_window(GreyView image, const Candidate& box, std::array<std::uint8_t, k
   const WindowAxis y_axis(box.height);
   const bool inside = box.x >= 0 && box.y >= 0 && box.x + box.width <= image.width &&
                       box.y + box.height <= image.height;
-  std::array<double, kWindowSize> top{};
-  std::array<double, kWindowSize> bottom{};
-  for (std::size_t i = 0; i < kWindowSize; ++i) {
-    const int y0 = box.y + y_axis.index[i];
-    const std::uint8_t* row0 = row_at(y0);
-    const std::uint8_t* row1 = row_at(y0 + 1);
+  // Horizontal interpolation of one box row, kept for the last two rows used: neighbouring
+  // target rows share source rows whenever the box is less than twice the window.
+  std::array<std::array<double, kWindowSize>, 2> cached{};
+  std::array<int, 2> cached_row{-1, -1};
+  // The slot holding `patch_row`, computing it if needed without evicting `keep_row`.
+  auto horizontal = [&](int patch_row, int keep_row) -> const std::array<double, kWindowSize>& {
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+      if (cached_row[slot] == patch_row) return cached[slot];
+    }
+    const std::size_t slot = cached_row[0] == keep_row ? 1 : 0;
+    cached_row[slot] = patch_row;
+    std::array<double, kWindowSize>& out = cached[slot];
+    const std::uint8_t* row = row_at(box.y + patch_row);
     if (inside) {
       for (std::size_t j = 0; j < kWindowSize; ++j) {
         const auto x0 = static_cast<std::size_t>(box.x + x_axis.index[j]);
-        top[j] = x_axis.rest[j] * row0[x0] + x_axis.frac[j] * row0[x0 + 1];
-        bottom[j] = x_axis.rest[j] * row1[x0] + x_axis.frac[j] * row1[x0 + 1];
+        out[j] = x_axis.rest[j] * row[x0] + x_axis.frac[j] * row[x0 + 1];
       }
     } else {
       for (std::size_t j = 0; j < kWindowSize; ++j) {
         const int x0 = box.x + x_axis.index[j];
-        top[j] = x_axis.rest[j] * fetch(row0, x0) + x_axis.frac[j] * fetch(row0, x0 + 1);
-        bottom[j] = x_axis.rest[j] * fetch(row1, x0) + x_axis.frac[j] * fetch(row1, x0 + 1);
+        out[j] = x_axis.rest[j] * fetch(row, x0) + x_axis.frac[j] * fetch(row, x0 + 1);
       }
     }
+    return out;
+  };
+  for (std::size_t i = 0; i < kWindowSize; ++i) {
+    const int patch_row = y_axis.index[i];
+    const std::array<double, kWindowSize>& top = horizontal(patch_row, patch_row + 1);
+    const std::array<double, kWindowSize>& bottom = horizontal(patch_row + 1, patch_row);
     const double ay = y_axis.frac[i];
     const double ry = y_axis.rest[i];
     std::uint8_t* out = window.data() + i * kWindowSize;
