@@ -1,6 +1,7 @@
 // Position `auto` through the photo pipeline's watermark renderer with the real detector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "face/face_placer.hpp"
@@ -47,6 +48,32 @@ TEST(AutoWatermark, NeverDrawsOverTheFace) {
       }
     }
     EXPECT_GT(changed, 1000U) << "run " << run << ": no mark drawn";
+  }
+}
+
+// Without a face, `auto` draws exactly what `random` draws: one x, then one y.
+TEST(AutoWatermark, WithoutFacesPlacesLikeRandom) {
+  const std::string path = (std::filesystem::path(QUILLMERE_FACE_FIXTURES) / "coins.png").string();
+  auto decoded = imaging::decode_image_file(path);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  std::unique_ptr<imaging::AutoPlacer> placer = make_face_placer();
+  WatermarkPreset preset;
+  preset.content = {WatermarkContent::Kind::Text, "PROOF"};
+  preset.opacity = 1.0F;
+  preset.scale = 0.3F;
+  preset.margin = 0.05F;
+  for (std::uint64_t seed : {1U, 2U, 3U}) {
+    preset.position = WatermarkPosition::Auto;
+    imaging::seed_thread_random(seed);
+    auto with_auto = imaging::apply_watermark(decoded->image, preset, placer.get());
+    const std::int64_t next_after_auto = imaging::draw_uniform(0, 1'000'000);
+    preset.position = WatermarkPosition::Random;
+    imaging::seed_thread_random(seed);
+    auto with_random = imaging::apply_watermark(decoded->image, preset, nullptr);
+    const std::int64_t next_after_random = imaging::draw_uniform(0, 1'000'000);
+    ASSERT_TRUE(with_auto.has_value() && with_random.has_value());
+    EXPECT_TRUE(std::ranges::equal(with_auto->samples(), with_random->samples())) << "seed " << seed;
+    EXPECT_EQ(next_after_auto, next_after_random) << "seed " << seed;
   }
 }
 
