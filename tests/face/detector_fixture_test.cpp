@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(QUILLMERE_FACE_FIXTURES)) {
-    if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+  std::error_code error;  // a missing folder gives no names, reported by FixturesArePresent
+  for (fs::directory_iterator it(QUILLMERE_FACE_FIXTURES, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().extension() == ".json") names.push_back(it->path().stem().string());
   }
   std::sort(names.begin(), names.end());
   return names;
