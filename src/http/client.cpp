@@ -1,7 +1,9 @@
 #include "http/client.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "core/version.hpp"
@@ -97,6 +99,35 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   static_cast<Transfer*>(user)->body.append(data, size * count);
   return size * count;
+}
+
+// A request body handed to libcurl piece by piece.
+struct BodySource {
+  std::string_view bytes;
+  std::size_t offset = 0;
+  const ReplyHead* head = nullptr;
+};
+
+std::size_t on_body_read(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto& source = *static_cast<BodySource*>(user);
+  const std::size_t n = std::min(size * count, source.bytes.size() - source.offset);
+  std::memcpy(buffer, source.bytes.data() + source.offset, n);
+  source.offset += n;
+  return n;
+}
+
+// libcurl rewinds a body to follow a redirect that keeps it, and also to resend it on a fresh
+// connection when a reused one died after the body went out. The service may have acted on
+// that body, so the second case is refused and fails as a send error instead: a rewind is
+// allowed only once some reply has arrived.
+int on_body_seek(void* user, curl_off_t offset, int origin) {
+  auto& source = *static_cast<BodySource*>(user);
+  if (source.head->status == 0 || origin != SEEK_SET || offset < 0 ||
+      static_cast<std::size_t>(offset) > source.bytes.size()) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  source.offset = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
 }
 
 std::string info_text(CURL* handle, CURLINFO info) {
@@ -292,23 +323,28 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
   apply_upper_case_http_proxy(handle, url->request);
 
-  static const std::string kNoBody;
-  const std::string& body = request.body_bytes() ? *request.body_bytes() : kNoBody;
+  BodySource body{request.body_bytes() ? std::string_view(*request.body_bytes()) : std::string_view(), 0,
+                  &transfer.head};
+  if (has_body) {
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.bytes.size()));
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &on_body_read);
+    curl_easy_setopt(handle, CURLOPT_READDATA, &body);
+    curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, &on_body_seek);
+    curl_easy_setopt(handle, CURLOPT_SEEKDATA, &body);
+  } else {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  }
   switch (request.method()) {
     case Method::Get:
-      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+      if (has_body) curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
       break;
     case Method::Post:
+      break;
     case Method::Put:
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
-      if (request.method() == Method::Put) curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
       break;
     case Method::Delete:
-      if (request.body_bytes()) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
-      }
       curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
       break;
   }

@@ -116,6 +116,27 @@ TEST_F(ClientTest, ReusesItsConnectionButNeverAnotherClients) {
   EXPECT_NE(sent[0].remote_port, sent[2].remote_port);
 }
 
+TEST_F(ClientTest, ABodyWhoseReplyWasLostIsNotSentAgainBehindTheCallersBack) {
+  service.script("POST", "/upload", {ScriptedReply::json(200, "{}"), ScriptedReply::drop_connection()});
+  Request upload(Method::Post, service.url() + "/upload");
+  upload.body("photo bytes");
+  ASSERT_TRUE(client.send(upload).has_value());
+  const auto lost = client.send(upload);  // on the reused connection
+  ASSERT_FALSE(lost.has_value());
+  EXPECT_EQ(lost.error().text(), "error sending request for url (" + service.url() + "/upload)");
+  EXPECT_EQ(service.request_count(), 2U);
+
+  service.script_always("POST", "/moved", ScriptedReply::redirect(307, "/upload"));
+  Request moved(Method::Post, service.url() + "/moved");
+  moved.body("photo bytes");
+  const auto followed = client.send(moved);
+  ASSERT_TRUE(followed.has_value()) << followed.error().text();
+  const auto sent = service.requests();
+  ASSERT_EQ(sent.size(), 4U);
+  EXPECT_EQ(sent[3].method, "POST");
+  EXPECT_EQ(sent[3].body, "photo bytes");
+}
+
 TEST_F(ClientTest, TransportFailuresHaveTheClientTexts) {
   const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port());
   service.script_always("GET", "/loop", ScriptedReply::redirect(302, "/loop"));
