@@ -163,7 +163,8 @@ void Bridge::run_builtin(const std::string& name, const nlohmann::json& args, Pa
 }
 
 void Bridge::event_command(const std::string& command, const nlohmann::json& args, PageAnswer& answer) {
-  const Arguments arguments(command, InvokeArgs{args});
+  const InvokeArgs invoke_args{args};
+  const Arguments arguments(command, invoke_args);
   auto event = arguments.text("event");
   if (!event) return answer(false, event.error().reply().json);
 
@@ -219,7 +220,8 @@ void Bridge::open_dialog(const nlohmann::json& args, PageAnswer answer) {
 }
 
 void Bridge::open_url(const nlohmann::json& args, PageAnswer answer) {
-  const Arguments arguments("open_url", InvokeArgs{args});
+  const InvokeArgs invoke_args{args};
+  const Arguments arguments("open_url", invoke_args);
   auto url = arguments.text("url");
   if (!url) return answer(false, url.error().reply().json);
   if (const auto with = args.find("with"); with != args.end() && !with->is_null()) {

@@ -1,0 +1,262 @@
+// Starts the real shell under the X server of the test run (Xvfb) on the self-test page, with
+// the desktop's URL handler replaced by a recorder, and closes its window like a user would.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/x_window.hpp"
+#include "support/temp_dir.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using quillmere::testing::request_window_close;
+
+constexpr std::string_view kResults = "https://selftest.invalid/results#";
+// Generous hang guards for a sanitizer build starting WebKit; not performance limits.
+constexpr auto kPageDeadline = 120s;
+constexpr auto kExitDeadline = 30s;
+constexpr std::uint16_t kSilentPort = 47813;
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// A user's home for one shell: XDG folders and a recorder as the handler of web and mail URLs.
+class DesktopHome {
+ public:
+  DesktopHome() {
+    const std::string recorder = home_.write("record-url",
+                                             "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + log().string() + "\"\n")
+                                     .string();
+    ::chmod(recorder.c_str(), 0755);
+    home_.write("data/applications/selftest-opener.desktop",
+                "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\nExec=" + recorder +
+                    " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n");
+    home_.write("config/mimeapps.list",
+                "[Default Applications]\nx-scheme-handler/http=selftest-opener.desktop\n"
+                "x-scheme-handler/https=selftest-opener.desktop\nx-scheme-handler/mailto=selftest-opener.desktop\n");
+  }
+
+  std::filesystem::path log() const { return home_.path() / "opened.log"; }
+  const std::filesystem::path& path() const { return home_.path(); }
+
+  std::vector<std::string> opened() const {
+    std::vector<std::string> lines;
+    std::ifstream in(log());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::vector<std::string> environment() const {
+    std::vector<std::string> env;
+    for (char** item = environ; *item != nullptr; ++item) {
+      const std::string_view entry(*item);
+      if (entry.starts_with("HOME=") || entry.starts_with("XDG_")) continue;
+      env.emplace_back(entry);
+    }
+    const std::string home = path().string();
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_DATA_HOME=" + home + "/data");
+    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
+    env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
+    env.push_back("GIO_USE_VFS=local");
+    return env;
+  }
+
+ private:
+  quillmere::testing::TempDir home_;
+};
+
+class ShellProcess {
+ public:
+  explicit ShellProcess(const DesktopHome& home) {
+    std::filesystem::create_directories(home.path() / "runtime");
+    ::chmod((home.path() / "runtime").c_str(), 0700);
+    const std::string binary = std::string(QUILLMERE_BUILD_DIR) + "/tests/shell/quillmere-shell-selftest";
+    const std::string output = (home.path() / "shell-output.log").string();
+    std::vector<std::string> env = home.environment();
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) pid_ = -1;
+  }
+
+  ~ShellProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // The exit status, or nothing when the process is still running at the deadline.
+  std::optional<int> wait_exit(Clock::duration deadline) {
+    const auto until = Clock::now() + deadline;
+    while (Clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The page's report, once the recorder has it and every line in `also` has been opened.
+std::optional<nlohmann::json> wait_for_results(const DesktopHome& home, const std::vector<std::string>& also) {
+  const auto until = Clock::now() + kPageDeadline;
+  while (Clock::now() < until) {
+    std::optional<nlohmann::json> results;
+    std::size_t seen = 0;
+    for (const std::string& line : home.opened()) {
+      if (line.starts_with(kResults)) results = nlohmann::json::parse(percent_decode(line.substr(kResults.size())));
+      for (const std::string& wanted : also) seen += line == wanted ? 1u : 0u;
+    }
+    if (results && seen >= also.size()) return results;
+    std::this_thread::sleep_for(100ms);
+  }
+  return std::nullopt;
+}
+
+// A port that accepts connections and never answers, for a server call left running.
+class SilentServer {
+ public:
+  SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    const int yes = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kSilentPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 8) == 0;
+  }
+  ~SilentServer() { ::close(fd_); }
+
+ private:
+  int fd_;
+  bool listening_ = false;
+};
+
+// Closes the picker the page left open (a modal dialog holds off the main window's close, as
+// for a user), then the main window.
+bool close_shell() {
+  const auto until = Clock::now() + kExitDeadline;
+  while (!request_window_close("Select Folder")) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  return request_window_close("Quillmere");
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& wanted) {
+  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+std::string shell_output(const DesktopHome& home) {
+  std::ifstream in(home.path() / "shell-output.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under an X server (xvfb-run)";
+  DesktopHome home;
+  SilentServer silent;
+  {
+    ShellProcess shell(home);
+    ASSERT_TRUE(shell.started());
+    const auto results = wait_for_results(
+        home, {"https://selftest.invalid/blank-link", "https://selftest.invalid/ctrl-link"});
+    ASSERT_TRUE(results) << shell_output(home);
+    const nlohmann::json& r = *results;
+    SCOPED_TRACE(r.dump(2));
+    ASSERT_FALSE(r.contains("failed"));
+
+    EXPECT_EQ(r["inlineScriptRan"], false);
+    EXPECT_TRUE(r["storedBefore"].is_null());
+    EXPECT_EQ(r["listImages"], nlohmann::json::parse(R"({"resolved":[]})"));
+    EXPECT_EQ(r["unknown"]["rejected"], "Command no_such_command not found");
+    EXPECT_EQ(r["version"]["resolved"], "1.3.0");
+    EXPECT_EQ(r["refusedBuiltin"]["rejected"], "Command plugin:window|set_size not allowed by ACL");
+    EXPECT_EQ(r["refusedCase"]["rejected"], "Command plugin:App|version not allowed by ACL");
+    EXPECT_EQ(r["refusedUrl"]["rejected"], "Not allowed to open url file:///etc/hostname");
+    EXPECT_EQ(r["grantedUnknown"]["rejected"], "Command plugin:path|join not found");
+
+    EXPECT_EQ(r["event"]["event"], "selftest://ping");
+    EXPECT_EQ(r["event"]["payload"], nlohmann::json::parse(R"({"n":1})"));
+    EXPECT_TRUE(r["event"]["id"].is_number_integer());
+    EXPECT_TRUE(r["eventAfterUnlisten"].is_null());
+
+    EXPECT_EQ(r["newWindowOpened"], false);
+    EXPECT_EQ(r["location"], "quillmere://localhost/");
+    const auto opened = home.opened();
+    for (const char* ignored : {"file:///tmp/selftest-file-link", "https://selftest.invalid/middle-click",
+                                "https://selftest.invalid/alt-click", "https://selftest.invalid/same-window",
+                                "https://selftest.invalid/window-open"}) {
+      EXPECT_FALSE(contains(opened, ignored)) << ignored;
+    }
+
+    ASSERT_TRUE(close_shell());
+    EXPECT_EQ(shell.wait_exit(kExitDeadline), std::optional<int>(0)) << shell_output(home);
+  }
+
+  // Local storage survives a restart.
+  std::filesystem::remove(home.log());
+  ShellProcess again(home);
+  const auto results = wait_for_results(home, {});
+  ASSERT_TRUE(results) << shell_output(home);
+  EXPECT_EQ((*results)["storedBefore"], "kept");
+  ASSERT_TRUE(close_shell());
+  EXPECT_EQ(again.wait_exit(kExitDeadline), std::optional<int>(0));
+
+  struct stat data_dir{};
+  ASSERT_EQ(::stat((home.path() / "data/com.vantoro.quillmere").c_str(), &data_dir), 0);
+  EXPECT_EQ(data_dir.st_mode & 0777, 0700u);
+}
+
+}  // namespace
