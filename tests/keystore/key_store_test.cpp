@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "commands/dispatcher.hpp"
+#include "keystore/api_key_store.hpp"
+#include "support/invoke_harness.hpp"
+
+namespace {
+
+using quillmere::testing::invoke;
+
+// Needs a Secret Service: run inside dbus-run-session with tests/keystore/with-keyring.sh.
+TEST(WithSecretService, StoresReadsAndRemovesTheKeyExactly) {
+  const auto save = [](const std::string& key_json) { return invoke("save_api_key", R"({"apiKey":)" + key_json + "}"); };
+
+  EXPECT_EQ(invoke("load_api_key").answer, "null");
+  const struct {
+    const char* stored;
+  } keys[] = {{R"("  key with blanks \t ")"}, {R"("second key")"}, {R"("nul\u0000inside é")"}};
+  for (const auto& key : keys) {
+    const auto saved = save(key.stored);
+    EXPECT_TRUE(saved.resolved) << saved.answer;
+    EXPECT_EQ(saved.answer, "null");
+    const auto loaded = invoke("load_api_key");
+    EXPECT_TRUE(loaded.resolved);
+    EXPECT_EQ(loaded.answer, key.stored);
+  }
+
+  // "" removes the entry, also when there is none.
+  for (int i = 0; i < 2; ++i) {
+    const auto removed = save(R"("")");
+    EXPECT_TRUE(removed.resolved) << removed.answer;
+    EXPECT_EQ(removed.answer, "null");
+    EXPECT_EQ(invoke("load_api_key").answer, "null");
+  }
+}
+
+TEST(WithoutSecretService, BothCommandsRejectWithTheStoreError) {
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmere-test-bus", 1);
+  for (const auto& [command, args] : {std::pair{"load_api_key", "{}"}, std::pair{"save_api_key", R"({"apiKey":"k"})"},
+                                      std::pair{"save_api_key", R"({"apiKey":""})"}}) {
+    const auto run = invoke(command, args);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_FALSE(run.resolved) << command;
+    EXPECT_TRUE(run.answer.starts_with("\"credential store error: ")) << run.answer;
+  }
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST(KeyCommands, ArgumentsAreCheckedBeforeTheStore) {
+  const auto run = invoke("save_api_key", R"({"apiKey":null})");
+  EXPECT_FALSE(run.resolved);
+  EXPECT_EQ(run.answer, R"("invalid args `apiKey` for command `save_api_key`: invalid type: null, expected a string")");
+}
+
+// A store whose first save waits until released, recording the order of the calls.
+class GatedStore final : public quillmere::ApiKeyStore {
+ public:
+  std::expected<std::optional<std::string>, std::string> load() override {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("load");
+    return value_;
+  }
+  std::expected<void, std::string> save(std::string_view key) override {
+    std::unique_lock lock(mutex_);
+    if (calls_.empty()) {
+      first_started_.set_value();
+      released_.wait(lock, [this] { return open_; });
+    }
+    calls_.push_back("save " + std::string(key));
+    value_ = key.empty() ? std::nullopt : std::optional<std::string>(key);
+    return {};
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+  std::future<void> first_started() { return first_started_.get_future(); }
+  std::vector<std::string> calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool open_ = false;
+  std::promise<void> first_started_;
+  std::vector<std::string> calls_;
+  std::optional<std::string> value_;
+};
+
+TEST(KeyCommands, RunOneAtATimeInTheOrderTheyArrived) {
+  GatedStore store;
+  auto first_started = store.first_started();
+  std::vector<std::string> answers;
+  std::mutex answers_mutex;
+  std::promise<void> all_done;
+  std::size_t pending = 3;
+  {
+    quillmere::TaskRuntime runtime;
+    quillmere::Dispatcher dispatcher(quillmere::CommandServices{runtime, &store});
+    const auto call = [&](const std::string& name, nlohmann::json args) {
+      quillmere::InvokeCall invoke_call{
+          name, std::move(args),
+          quillmere::Responder(name,
+                               [&](bool ok, std::string json) {
+                                 std::lock_guard lock(answers_mutex);
+                                 answers.push_back((ok ? "resolve " : "reject ") + json);
+                                 if (--pending == 0) all_done.set_value();
+                               }),
+          nullptr};
+      ASSERT_TRUE(dispatcher.dispatch_command(std::move(invoke_call)));
+    };
+    call("save_api_key", {{"apiKey", "older"}});
+    first_started.wait();
+    call("save_api_key", {{"apiKey", "newer"}});
+    call("load_api_key", nlohmann::json::object());
+    store.release();
+    all_done.get_future().wait();
+  }
+  EXPECT_EQ(store.calls(), (std::vector<std::string>{"save older", "save newer", "load"}));
+  EXPECT_EQ(answers, (std::vector<std::string>{"resolve null", "resolve null", R"(resolve "newer")"}));
+}
+
+}  // namespace
