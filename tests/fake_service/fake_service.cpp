@@ -281,7 +281,25 @@ struct FakeService::Impl {
   }
 };
 
+namespace {
+
+// Clients of this process and of the processes it starts reach the fake directly, even on a
+// machine whose environment names a proxy.
+void bypass_proxies_for_loopback() {
+  std::string hosts = "127.0.0.1,localhost";
+  if (const char* lower = std::getenv("no_proxy"); lower != nullptr && *lower != '\0') {
+    if (std::string_view(lower).find("127.0.0.1") != std::string_view::npos) return;
+    hosts = std::string(lower) + "," + hosts;
+  } else if (const char* upper = std::getenv("NO_PROXY"); upper != nullptr && *upper != '\0') {
+    hosts = std::string(upper) + "," + hosts;
+  }
+  setenv("no_proxy", hosts.c_str(), 1);
+}
+
+}  // namespace
+
 FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
+  bypass_proxies_for_loopback();
   Impl& impl = *impl_;
   // cpp-httplib takes ownership of the queue it is given.
   impl.server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
