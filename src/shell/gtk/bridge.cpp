@@ -185,7 +185,9 @@ void Bridge::event_command(const std::string& command, const nlohmann::json& arg
   }
   // emit and emit_to: one web view, so every listener of the event hears it.
   std::string payload = "null";
-  if (const auto it = args.find("payload"); it != args.end()) payload = it->dump();
+  if (const auto it = args.find("payload"); it != args.end()) {
+    payload = it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
   deliver(*event, payload);
   answer(true, "null");
 }
