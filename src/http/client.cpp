@@ -158,8 +158,6 @@ bool is_after_head_failure(CURLcode code) noexcept {
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_GOT_NOTHING:
     case CURLE_ABORTED_BY_CALLBACK:
       return true;
     default:
@@ -317,6 +315,7 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
   curl_easy_setopt(handle, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
   curl_easy_setopt(handle, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
   curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+  curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
@@ -366,9 +365,13 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
     default:
       break;
   }
+  // A failure after a final reply's headers is a body error; one while a redirect was being
+  // followed belongs to the request.
   const ReplyHead& head = transfer.head;
-  const bool followed_redirect = head.status >= 300 && head.status <= 399 && !redirect_target.empty();
-  if (head.complete && head.status >= 200 && !followed_redirect && is_after_head_failure(code)) {
+  const bool redirecting =
+      head.status >= 300 && head.status <= 399 &&
+      std::ranges::any_of(head.headers, [](const Header& h) { return equals_ignore_case(h.name, "Location"); });
+  if (head.complete && head.status >= 200 && !redirecting && is_after_head_failure(code)) {
     return Response(head.status, head.headers, ClientError(ErrorKind::Body, effective), effective);
   }
   return std::unexpected(ClientError(ErrorKind::Request, effective));

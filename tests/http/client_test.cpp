@@ -142,6 +142,7 @@ TEST_F(ClientTest, TransportFailuresHaveTheClientTexts) {
   service.script_always("GET", "/loop", ScriptedReply::redirect(302, "/loop"));
   service.script_always("GET", "/to-ftp", ScriptedReply::redirect(302, "ftp://127.0.0.1/file"));
   service.script_always("GET", "/dropped", ScriptedReply::drop_connection());
+  service.script_always("GET", "/to-closed", ScriptedReply::redirect(307, refused + "/me"));
   struct Case {
     std::string url;
     std::string text;
@@ -155,6 +156,7 @@ TEST_F(ClientTest, TransportFailuresHaveTheClientTexts) {
       {service.url() + "/loop", "error following redirect for url (" + service.url() + "/loop)"},
       {service.url() + "/to-ftp", "builder error for url (ftp://127.0.0.1/file)"},
       {service.url() + "/dropped", "error sending request for url (" + service.url() + "/dropped)"},
+      {service.url() + "/to-closed", "error sending request for url (" + refused + "/me)"},
   };
   for (const Case& c : cases) {
     const auto response = client.send(Request(Method::Get, c.url));
