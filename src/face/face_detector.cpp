@@ -1,5 +1,6 @@
 #include "face/face_detector.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #include "face/face_model.hpp"
