@@ -89,4 +89,15 @@ TEST(RunDeathTest, FailedContextExits101WithOneLine) {
               "^the generated application context failed during its creation: configuration broken\n$");
 }
 
+TEST(RunDeathTest, AShellThatCannotRunExits101WithOneLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        quillmere::app::run(assets());
+      },
+      testing::ExitedWithCode(101), "^error while running the application: cannot open the display\n$");
+}
+
 }  // namespace
