@@ -5,43 +5,32 @@
 namespace quillmere::handlers {
 namespace {
 
-// The encoded value of a success, or the error's rejection.
-template <typename T, typename Encode>
-Reply answer(const Result<T>& result, Encode&& encode) {
-  return result ? Reply::resolve(encode(*result)) : Reply::error(result.error());
-}
+using GalleryCall = Status (*)(std::string_view, std::string_view, const std::string&);
 
-// null for a success, or the error's rejection.
-Reply answer_null(const Status& status) { return status ? Reply::resolve("null") : Reply::error(status.error()); }
+// The two one-gallery commands: serverUrl, galleryId, apiKey, then null or the error.
+Reply on_one_gallery(const CommandContext& context, GalleryCall call) {
+  std::string server_url, gallery_id, api_key;
+  ArgumentPuller pull(context.args);
+  pull(server_url, &Arguments::text, "serverUrl");
+  pull(gallery_id, &Arguments::text, "galleryId");
+  pull(api_key, &Arguments::text, "apiKey");
+  if (pull.failed()) return pull.error().reply();
+  return Reply::null_or(call(server_url, gallery_id, api_key));
+}
 
 }  // namespace
 
 Reply list_galleries(const CommandContext& context) {
-  const auto server_url = context.args.text("serverUrl");
-  if (!server_url) return server_url.error().reply();
-  const auto api_key = context.args.text("apiKey");
-  if (!api_key) return api_key.error().reply();
-  return answer(gallery::list_galleries(*server_url, *api_key), encode_gallery_summaries);
+  std::string server_url, api_key;
+  ArgumentPuller pull(context.args);
+  pull(server_url, &Arguments::text, "serverUrl");
+  pull(api_key, &Arguments::text, "apiKey");
+  if (pull.failed()) return pull.error().reply();
+  return Reply::encoded(gallery::list_galleries(server_url, api_key), encode_gallery_summaries);
 }
 
-Reply delete_gallery(const CommandContext& context) {
-  const auto server_url = context.args.text("serverUrl");
-  if (!server_url) return server_url.error().reply();
-  const auto gallery_id = context.args.text("galleryId");
-  if (!gallery_id) return gallery_id.error().reply();
-  const auto api_key = context.args.text("apiKey");
-  if (!api_key) return api_key.error().reply();
-  return answer_null(gallery::delete_gallery(*server_url, *gallery_id, *api_key));
-}
+Reply delete_gallery(const CommandContext& context) { return on_one_gallery(context, gallery::delete_gallery); }
 
-Reply unlock_gallery(const CommandContext& context) {
-  const auto server_url = context.args.text("serverUrl");
-  if (!server_url) return server_url.error().reply();
-  const auto gallery_id = context.args.text("galleryId");
-  if (!gallery_id) return gallery_id.error().reply();
-  const auto api_key = context.args.text("apiKey");
-  if (!api_key) return api_key.error().reply();
-  return answer_null(gallery::unlock_gallery(*server_url, *gallery_id, *api_key));
-}
+Reply unlock_gallery(const CommandContext& context) { return on_one_gallery(context, gallery::unlock_gallery); }
 
 }  // namespace quillmere::handlers

@@ -19,6 +19,13 @@ struct Reply {
   static Reply from(Result<std::string> result) {
     return result ? resolve(std::move(*result)) : error(std::move(result.error()));
   }
+  // The encoded value of a success, or the error's rejection.
+  template <typename T, typename Encode>
+  static Reply encoded(const Result<T>& result, Encode&& encode) {
+    return result ? resolve(encode(*result)) : error(result.error());
+  }
+  // JSON null for a success, or the error's rejection.
+  static Reply null_or(const Status& status) { return status ? resolve("null") : error(status.error()); }
 };
 
 }  // namespace quillmere
