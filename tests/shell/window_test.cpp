@@ -164,7 +164,7 @@ std::optional<nlohmann::json> wait_for_results(const DesktopHome& home, const st
 // A port that accepts connections and never answers, for a server call left running.
 class SilentServer {
  public:
-  SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
     const int yes = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
@@ -174,6 +174,16 @@ class SilentServer {
     listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 8) == 0;
   }
   ~SilentServer() { ::close(fd_); }
+
+  bool listening() const { return listening_; }
+
+  // Whether a client connected (and so still waits for its answer).
+  bool had_connection() const {
+    const int client = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK);
+    if (client < 0) return false;
+    ::close(client);
+    return true;
+  }
 
  private:
   int fd_;
@@ -243,6 +253,10 @@ TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
 
     ASSERT_TRUE(close_shell());
     EXPECT_EQ(shell.wait_exit(kExitDeadline), std::optional<int>(0)) << shell_output(home);
+    // The server call the page left running was under way when the window closed.
+    if (silent.listening()) {
+      EXPECT_TRUE(silent.had_connection());
+    }
   }
 
   // Local storage survives a restart.
