@@ -3,11 +3,11 @@
 #  1. every fixture at its own size, single-threaded;
 #  2. fixture photos fitted to 1600 px (ImageMagick), single-threaded and with all cores.
 # Times are one detect call (model loading excluded), best and median of REPEAT calls.
-# Environment: BUILD (release build tree, default build-bench), REPEAT (default 20),
+# Environment: BUILD (release build tree, default build/release), REPEAT (default 20),
 # QUILLMERE_FACE_FIXTURES (default ../shared/fixtures/faces beside the checkout).
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=${BUILD:-$ROOT/build-bench}
+BUILD=${BUILD:-$ROOT/build/release}
 REPEAT=${REPEAT:-20}
 FIXTURES=${QUILLMERE_FACE_FIXTURES:-$ROOT/../shared/fixtures/faces}
 CORES=$(nproc)

@@ -7,11 +7,11 @@
 #   - ImageMagick convert -filter Lanczos -resize 2048x2048 -quality 90.
 # Each tool runs RUNS times, interleaved; the table shows the median wall time and the median
 # peak resident memory of the process, then our figures as ratios.
-# Environment: BUILD (release build tree, default build-bench), RUNS (default 7),
+# Environment: BUILD (release build tree, default build/release), RUNS (default 7),
 # CONVERT (ImageMagick's convert, default /usr/bin/convert), VIPSTHUMBNAIL.
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=${BUILD:-$ROOT/build-bench}
+BUILD=${BUILD:-$ROOT/build/release}
 RUNS=${RUNS:-7}
 VIPSTHUMBNAIL=${VIPSTHUMBNAIL:-$(command -v vipsthumbnail || true)}
 if [ -z "${CONVERT:-}" ]; then

@@ -2,11 +2,11 @@
 # Export throughput: export_selected (no annotations) of COUNT photos of PHOTO_MB MiB, each with
 # one companion of RAW_MB MiB, into an empty folder and again with every name overwritten;
 # printed beside a plain `cp` of the same files. Best of REPEAT runs, in seconds and MiB/s.
-# Environment: BUILD (release build tree, default build-bench), COUNT (100), PHOTO_MB (4),
+# Environment: BUILD (release build tree, default build/release), COUNT (100), PHOTO_MB (4),
 # RAW_MB (12), REPEAT (3), WORKDIR (parent of the scratch folder, default the system temp).
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=${BUILD:-$ROOT/build-bench}
+BUILD=${BUILD:-$ROOT/build/release}
 COUNT=${COUNT:-100}
 PHOTO_MB=${PHOTO_MB:-4}
 RAW_MB=${RAW_MB:-12}
