@@ -354,14 +354,15 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
     return Response(transfer.head.status, std::move(transfer.head.headers), std::move(transfer.body), effective);
   }
 
-  const std::string redirect_target = info_text(handle, CURLINFO_REDIRECT_URL);
-  const std::string next = redirect_target.empty() ? effective : display_url(redirect_target);
   switch (code) {
     case CURLE_TOO_MANY_REDIRECTS:
-      return std::unexpected(ClientError(ErrorKind::Redirect, next));
-    case CURLE_UNSUPPORTED_PROTOCOL:
+      // The last request made is the one whose redirect was refused.
+      return std::unexpected(ClientError(ErrorKind::Redirect, effective));
+    case CURLE_UNSUPPORTED_PROTOCOL: {
       // The first URL was checked above, so this is a redirect to another scheme.
-      return std::unexpected(ClientError(ErrorKind::Builder, next));
+      const std::string target = info_text(handle, CURLINFO_REDIRECT_URL);
+      return std::unexpected(ClientError(ErrorKind::Builder, target.empty() ? effective : display_url(target)));
+    }
     default:
       break;
   }

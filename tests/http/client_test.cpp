@@ -140,6 +140,8 @@ TEST_F(ClientTest, ABodyWhoseReplyWasLostIsNotSentAgainBehindTheCallersBack) {
 TEST_F(ClientTest, TransportFailuresHaveTheClientTexts) {
   const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port());
   service.script_always("GET", "/loop", ScriptedReply::redirect(302, "/loop"));
+  service.script_always("GET", "/ping", ScriptedReply::redirect(302, "/pong"));
+  service.script_always("GET", "/pong", ScriptedReply::redirect(302, "/ping"));
   service.script_always("GET", "/to-ftp", ScriptedReply::redirect(302, "ftp://127.0.0.1/file"));
   service.script_always("GET", "/dropped", ScriptedReply::drop_connection());
   service.script_always("GET", "/to-closed", ScriptedReply::redirect(307, refused + "/me"));
@@ -154,6 +156,8 @@ TEST_F(ClientTest, TransportFailuresHaveTheClientTexts) {
       {"ftp://127.0.0.1/me", "builder error"},
       {"not a url", "builder error"},
       {service.url() + "/loop", "error following redirect for url (" + service.url() + "/loop)"},
+      // The eleventh request (to /ping) is the one whose redirect is not followed.
+      {service.url() + "/ping", "error following redirect for url (" + service.url() + "/ping)"},
       {service.url() + "/to-ftp", "builder error for url (ftp://127.0.0.1/file)"},
       {service.url() + "/dropped", "error sending request for url (" + service.url() + "/dropped)"},
       {service.url() + "/to-closed", "error sending request for url (" + refused + "/me)"},
