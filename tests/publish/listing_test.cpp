@@ -59,16 +59,21 @@ TEST(ListImages, FolderTextIsKeptAsPassed) {
   EXPECT_EQ(nothing_requested.answer, "[]");
 }
 
-TEST(ListImages, FolderErrors) {
+TEST(ListImages, FolderThatIsNotADirectory) {
   TempDir dir;
   const std::string file = dir.write("file.jpg", "x").string();
-  for (const std::string& folder : {file, dir.str() + "/missing", std::string()}) {
+  dir.write("inside/a.jpg", "x");
+  // A NUL must not cut the text short to the folder before it (JSON-escaped here).
+  for (const std::string& folder : {file, dir.str() + "/missing", std::string(), dir.str() + "/inside\\u0000/x"}) {
     const auto run = invoke("list_images", listing_args(folder, R"(["jpg"])"));
     EXPECT_FALSE(run.resolved);
     EXPECT_EQ(run.answer, R"({"code":"notADirectory","path":")" + folder + R"("})");
   }
+}
 
+TEST(ListImages, UnreadableFolderGivesTheSystemText) {
   if (::geteuid() == 0) GTEST_SKIP() << "root can list any folder";
+  TempDir dir;
   const fs::path locked = dir.path() / "locked";
   fs::create_directory(locked);
   fs::permissions(locked, fs::perms::none);
