@@ -1,5 +1,7 @@
+#include <chrono>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,25 @@ TEST(Responder, TaskThatThrowsOrForgetsStillSettlesItsCall) {
   EXPECT_EQ(thrown.json, "\"command fetch_selections ended without an answer\"");
   EXPECT_EQ(forgotten.count, 1);
   EXPECT_EQ(forgotten.json, "\"command list_galleries ended without an answer\"");
+}
+
+TEST(TaskRuntime, TasksStartedTogetherRunTogetherWithAnIdleWorker) {
+  TaskRuntime runtime;
+  // Leave exactly one worker idle, then start a task that waits for the one started after it.
+  std::promise<void> warmed;
+  runtime.spawn([&warmed] { warmed.set_value(); });
+  warmed.get_future().wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  std::promise<void> second_ran;
+  std::shared_future<void> second = second_ran.get_future().share();
+  std::promise<bool> first_saw_second;
+  auto outcome = first_saw_second.get_future();
+  runtime.spawn([second, &first_saw_second] {
+    first_saw_second.set_value(second.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+  });
+  runtime.spawn([&second_ran] { second_ran.set_value(); });
+  EXPECT_TRUE(outcome.get());
 }
 
 TEST(TaskRuntime, BlockingJobsGiveValuesOrTheJoinFailureText) {
