@@ -116,10 +116,9 @@ std::size_t on_body_read(char* buffer, std::size_t size, std::size_t count, void
   return n;
 }
 
-// libcurl rewinds a body to follow a redirect that keeps it, and also to resend it on a fresh
-// connection when a reused one died after the body went out. The service may have acted on
-// that body, so the second case is refused and fails as a send error instead: a rewind is
-// allowed only once some reply has arrived.
+// libcurl rewinds a body to resend it on a fresh connection when a reused one died after the
+// body went out. The service may have acted on that body, so that is refused and fails as a
+// send error instead: a rewind is allowed only once some reply has arrived.
 int on_body_seek(void* user, curl_off_t offset, int origin) {
   auto& source = *static_cast<BodySource*>(user);
   if (source.head->status == 0 || origin != SEEK_SET || offset < 0 ||
@@ -163,6 +162,116 @@ bool is_after_head_failure(CURLcode code) noexcept {
     default:
       return false;
   }
+}
+
+// One request of a redirect chain.
+struct Hop {
+  Method method;
+  std::string url;
+  std::vector<Header> headers;
+  std::optional<std::string_view> body;
+};
+
+struct HopOutcome {
+  CURLcode code = CURLE_OK;
+  Transfer transfer;
+  std::string effective;     // the URL requested, userinfo removed
+  std::string redirect_url;  // where a 3xx reply's Location points, resolved by libcurl
+};
+
+bool is_followed_redirect(int status) noexcept {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+void erase_header(std::vector<Header>& headers, std::string_view name) {
+  std::erase_if(headers, [name](const Header& h) { return equals_ignore_case(h.name, name); });
+}
+
+// The next request of a chain: 303 turns any method into a bodiless GET, 301 and 302 do so
+// for POST only; 307 and 308 keep method and body. The Authorization header is dropped for
+// good once the chain leaves the origin it was given for.
+void follow_redirect(Hop& hop, int status, bool other_origin) {
+  const bool to_get = status == 303 ? hop.method != Method::Get
+                                    : (status == 301 || status == 302) && hop.method == Method::Post;
+  if (to_get) {
+    hop.method = Method::Get;
+    hop.body.reset();
+    erase_header(hop.headers, "Content-Type");
+  }
+  if (other_origin) erase_header(hop.headers, "Authorization");
+}
+
+// Sends one request of the chain on the client's handle; redirects are not followed here.
+// nullopt when the header list cannot be built.
+std::optional<HopOutcome> perform_hop(CURL* handle, const ClientOptions& options, const Hop& hop) {
+  curl_easy_reset(handle);
+
+  curl::Slist headers;
+  bool listed = true;
+  const bool has_version = std::ranges::any_of(
+      hop.headers, [](const Header& h) { return equals_ignore_case(h.name, kAppVersionHeader); });
+  if (!has_version) {
+    listed = curl::append(headers, std::string(kAppVersionHeader) + ": " + std::string(version::kVersion));
+  }
+  for (const Header& h : hop.headers) listed = listed && curl::append(headers, h.name + ": " + h.value);
+  // No "Expect: 100-continue" before bodies, and no form content type of libcurl's own.
+  listed = listed && curl::append(headers, "Expect:");
+  const bool has_body = hop.body.has_value() || hop.method == Method::Put || hop.method == Method::Post;
+  const bool has_type = std::ranges::any_of(hop.headers,
+                                            [](const Header& h) { return equals_ignore_case(h.name, "Content-Type"); });
+  if (has_body && !has_type) listed = listed && curl::append(headers, "Content-Type:");
+  if (!listed) return std::nullopt;
+
+  HopOutcome out;
+  const std::string user_agent(version::kUserAgent);
+  curl_easy_setopt(handle, CURLOPT_URL, hop.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.request_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(handle, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  curl_easy_setopt(handle, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+  curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &out.transfer);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &out.transfer);
+  apply_upper_case_http_proxy(handle, hop.url);
+
+  BodySource body{hop.body.value_or(std::string_view()), 0, &out.transfer.head};
+  if (has_body) {
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.bytes.size()));
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &on_body_read);
+    curl_easy_setopt(handle, CURLOPT_READDATA, &body);
+    curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, &on_body_seek);
+    curl_easy_setopt(handle, CURLOPT_SEEKDATA, &body);
+  } else {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  }
+  switch (hop.method) {
+    case Method::Get:
+      if (has_body) curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
+      break;
+    case Method::Post:
+      break;
+    case Method::Put:
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
+      break;
+    case Method::Delete:
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
+      break;
+  }
+
+  out.code = curl_easy_perform(handle);
+  out.effective = display_url(info_text(handle, CURLINFO_EFFECTIVE_URL));
+  out.redirect_url = info_text(handle, CURLINFO_REDIRECT_URL);
+  return out;
 }
 
 }  // namespace
@@ -278,104 +387,41 @@ HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 
 std::expected<Response, ClientError> HttpClient::send(const Request& request) {
   if (request.error()) return std::unexpected(*request.error());
-  const std::optional<ParsedUrl> url = parse_http_url(request.url());
+  std::optional<ParsedUrl> url = parse_http_url(request.url());
   if (!url) return std::unexpected(ClientError(ErrorKind::Builder));
 
   const std::lock_guard lock(connection_->mutex);
   CURL* handle = connection_->handle.get();
-  curl_easy_reset(handle);
+  Hop hop{request.method(), std::move(url->request), request.headers(),
+          request.body_bytes() ? std::optional<std::string_view>(*request.body_bytes()) : std::nullopt};
+  std::string origin = std::move(url->origin);
+  for (long redirects = 0;; ++redirects) {
+    std::optional<HopOutcome> outcome = perform_hop(handle, options_, hop);
+    if (!outcome) return std::unexpected(ClientError(ErrorKind::Builder));
+    const ReplyHead& head = outcome->transfer.head;
+    const bool redirecting = is_followed_redirect(head.status) && !outcome->redirect_url.empty();
 
-  curl::Slist headers;
-  bool listed = true;
-  if (!request.has_header(kAppVersionHeader)) {
-    listed = curl::append(headers, std::string(kAppVersionHeader) + ": " + std::string(version::kVersion));
-  }
-  for (const Header& h : request.headers()) listed = listed && curl::append(headers, h.name + ": " + h.value);
-  // No "Expect: 100-continue" before bodies, and no form content type of libcurl's own.
-  listed = listed && curl::append(headers, "Expect:");
-  const bool has_body =
-      request.body_bytes().has_value() || request.method() == Method::Put || request.method() == Method::Post;
-  if (has_body && !request.has_header("Content-Type")) listed = listed && curl::append(headers, "Content-Type:");
-  if (!listed) return std::unexpected(ClientError(ErrorKind::Builder));
-
-  Transfer transfer;
-  const std::string user_agent(version::kUserAgent);
-  curl_easy_setopt(handle, CURLOPT_URL, url->request.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.request_timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(handle, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-  curl_easy_setopt(handle, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-  curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
-  curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-  apply_upper_case_http_proxy(handle, url->request);
-
-  BodySource body{request.body_bytes() ? std::string_view(*request.body_bytes()) : std::string_view(), 0,
-                  &transfer.head};
-  if (has_body) {
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.bytes.size()));
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &on_body_read);
-    curl_easy_setopt(handle, CURLOPT_READDATA, &body);
-    curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, &on_body_seek);
-    curl_easy_setopt(handle, CURLOPT_SEEKDATA, &body);
-  } else {
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  }
-  switch (request.method()) {
-    case Method::Get:
-      if (has_body) curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
-      break;
-    case Method::Post:
-      break;
-    case Method::Put:
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
-      break;
-    case Method::Delete:
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
-      break;
-  }
-
-  const CURLcode code = curl_easy_perform(handle);
-  const std::string effective = display_url(info_text(handle, CURLINFO_EFFECTIVE_URL));
-  if (code == CURLE_OK) {
-    return Response(transfer.head.status, std::move(transfer.head.headers), std::move(transfer.body), effective);
-  }
-
-  switch (code) {
-    case CURLE_TOO_MANY_REDIRECTS:
-      // The last request made is the one whose redirect was refused.
-      return std::unexpected(ClientError(ErrorKind::Redirect, effective));
-    case CURLE_UNSUPPORTED_PROTOCOL: {
-      // The first URL was checked above, so this is a redirect to another scheme.
-      const std::string target = info_text(handle, CURLINFO_REDIRECT_URL);
-      return std::unexpected(ClientError(ErrorKind::Builder, target.empty() ? effective : display_url(target)));
+    if (outcome->code != CURLE_OK) {
+      // A failure after a final reply's headers is a body error; one on the way to the reply,
+      // or while a redirect was being received, belongs to the request.
+      if (head.complete && head.status >= 200 && !redirecting && is_after_head_failure(outcome->code)) {
+        return Response(head.status, head.headers, ClientError(ErrorKind::Body, outcome->effective),
+                        outcome->effective);
+      }
+      return std::unexpected(ClientError(ErrorKind::Request, outcome->effective));
     }
-    default:
-      break;
+    if (!redirecting) {
+      return Response(head.status, std::move(outcome->transfer.head.headers), std::move(outcome->transfer.body),
+                      outcome->effective);
+    }
+    // The last request made is the one whose redirect is refused.
+    if (redirects == kMaxRedirects) return std::unexpected(ClientError(ErrorKind::Redirect, outcome->effective));
+    std::optional<ParsedUrl> next = parse_http_url(outcome->redirect_url);
+    if (!next) return std::unexpected(ClientError(ErrorKind::Builder, display_url(outcome->redirect_url)));
+    follow_redirect(hop, head.status, next->origin != origin);
+    hop.url = std::move(next->request);
+    origin = std::move(next->origin);
   }
-  // A failure after a final reply's headers is a body error; one while a redirect was being
-  // followed belongs to the request.
-  const ReplyHead& head = transfer.head;
-  const bool redirecting =
-      head.status >= 300 && head.status <= 399 &&
-      std::ranges::any_of(head.headers, [](const Header& h) { return equals_ignore_case(h.name, "Location"); });
-  if (head.complete && head.status >= 200 && !redirecting && is_after_head_failure(code)) {
-    return Response(head.status, head.headers, ClientError(ErrorKind::Body, effective), effective);
-  }
-  return std::unexpected(ClientError(ErrorKind::Request, effective));
 }
 
 HttpClient build_http_client() { return build_http_client(ClientOptions{}); }

@@ -137,8 +137,10 @@ std::optional<ParsedUrl> parse_http_url(std::string_view text) {
   }
   std::optional<std::string> request = get_part(url, CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
   std::optional<std::string> display = without_userinfo(url);
-  if (!request || !display) return std::nullopt;
-  return ParsedUrl{std::move(*request), std::move(*display)};
+  const std::optional<std::string> host = get_part(url, CURLUPART_HOST);
+  const std::optional<std::string> port = get_part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!request || !display || !host || !port) return std::nullopt;
+  return ParsedUrl{std::move(*request), std::move(*display), *scheme + "://" + *host + ":" + *port};
 }
 
 std::string display_url(std::string_view url) {

@@ -18,6 +18,7 @@ bool is_usable_segment(std::string_view text) noexcept;
 struct ParsedUrl {
   std::string request;  // what is sent
   std::string display;  // the same URL without userinfo, for error texts
+  std::string origin;   // "scheme://host:port", the port always written
 };
 
 // Parses an absolute URL the way a browser does for the parts that matter here (surrounding

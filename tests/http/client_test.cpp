@@ -202,6 +202,40 @@ TEST_F(ClientTest, BearerTokenStaysWithItsHostOnRedirect) {
   EXPECT_EQ(here[2].header("Authorization"), "Bearer test-key");
 }
 
+TEST_F(ClientTest, RedirectsKeepOrDropMethodAndBodyByStatus) {
+  struct Case {
+    Method method;
+    int status;
+    std::string next_method;
+    bool keeps_body;
+  };
+  const Case cases[] = {
+      {Method::Put, 303, "GET", false},    {Method::Delete, 303, "GET", false}, {Method::Post, 302, "GET", false},
+      {Method::Post, 301, "GET", false},   {Method::Put, 302, "PUT", true},     {Method::Delete, 301, "DELETE", false},
+      {Method::Put, 308, "PUT", true},     {Method::Post, 307, "POST", true},
+  };
+  for (const Case& c : cases) {
+    service.clear_requests();
+    service.script("*", "/from", {ScriptedReply::redirect(c.status, "/to")});
+    Request request(c.method, service.url() + "/from");
+    if (c.method != Method::Delete) request.json_body(R"({"language":"fr"})");
+    ASSERT_TRUE(client.send(request).has_value()) << c.status;
+    const auto sent = service.requests();
+    ASSERT_EQ(sent.size(), 2U) << c.status;
+    EXPECT_EQ(sent[1].path, "/to");
+    EXPECT_EQ(sent[1].method, c.next_method) << c.status;
+    EXPECT_EQ(sent[1].body, c.keeps_body ? sent[0].body : "") << c.status;
+    EXPECT_EQ(sent[1].header("Content-Type").has_value(), c.keeps_body) << c.status;
+  }
+
+  service.clear_requests();
+  service.script("GET", "/choices", {ScriptedReply::redirect(300, "/to")});
+  const auto choices = client.send(Request(Method::Get, service.url() + "/choices"));
+  ASSERT_TRUE(choices.has_value());
+  EXPECT_EQ(choices->status(), 300);
+  EXPECT_EQ(service.request_count(), 1U);
+}
+
 TEST_F(ClientTest, WholeRequestTimeOutEndsAReplyThatNeverComes) {
   HttpClient impatient = build_http_client(ClientOptions{15s, 200ms});
   service.script_always("GET", "/slow", ScriptedReply::json(200, "{}").after(30s));

@@ -51,6 +51,8 @@ TEST(UrlTest, ParsesLikeABrowser) {
     EXPECT_EQ(parsed->request, c.request) << c.input;
     EXPECT_EQ(parsed->display, c.display) << c.input;
   }
+  EXPECT_EQ(parse_http_url("HTTP://U:P@Api.Example.COM/me")->origin, "http://api.example.com:80");
+  EXPECT_EQ(parse_http_url("https://h:8443/")->origin, "https://h:8443");
 }
 
 }  // namespace
