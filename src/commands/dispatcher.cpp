@@ -26,7 +26,12 @@ bool Dispatcher::dispatch_command(InvokeCall&& call) {
 
   switch (spec->mode) {
     case CommandMode::Inline:
-      run_and_answer(*spec, call, services_);
+      // The caller keeps the call, so a body that throws must settle it here.
+      try {
+        run_and_answer(*spec, call, services_);
+      } catch (...) {
+        call.responder.abandon();
+      }
       break;
     case CommandMode::Task:
       services_.runtime.spawn(

@@ -27,7 +27,8 @@ class Responder {
   using Settle = std::function<void(bool ok, std::string json)>;
 
   Responder(std::string command, Settle settle);
-  Responder(Responder&&) noexcept = default;
+  // The moved-from responder is settled: it never answers the call a second time.
+  Responder(Responder&& other) noexcept;
   Responder& operator=(Responder&&) = delete;
   Responder(const Responder&) = delete;
   Responder& operator=(const Responder&) = delete;
@@ -35,6 +36,8 @@ class Responder {
 
   void resolve(std::string json_text);
   void reject(std::string json_value);
+  // Rejects with "command {name} ended without an answer", as destruction does unsettled.
+  void abandon();
   bool settled() const noexcept { return !settle_; }
 
  private:

@@ -36,6 +36,17 @@ TEST(Responder, SettlesExactlyOnce) {
   EXPECT_EQ(s.count, 1);
   EXPECT_TRUE(s.ok);
   EXPECT_EQ(s.json, "[]");
+
+  // A moved-from responder never answers; the one it moved into answers once.
+  Settlement moved;
+  {
+    Responder from("list_images", recorder(moved));
+    Responder to(std::move(from));
+    to.abandon();
+  }
+  EXPECT_EQ(moved.count, 1);
+  EXPECT_FALSE(moved.ok);
+  EXPECT_EQ(moved.json, "\"command list_images ended without an answer\"");
 }
 
 TEST(Responder, TaskThatThrowsOrForgetsStillSettlesItsCall) {
