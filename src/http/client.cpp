@@ -203,7 +203,8 @@ void follow_redirect(Hop& hop, int status, bool other_origin) {
 
 // Sends one request of the chain on the client's handle; redirects are not followed here.
 // nullopt when the header list cannot be built.
-std::optional<HopOutcome> perform_hop(CURL* handle, const ClientOptions& options, const Hop& hop) {
+std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds connect_timeout,
+                                      std::chrono::milliseconds time_left, const Hop& hop) {
   curl_easy_reset(handle);
 
   curl::Slist headers;
@@ -229,8 +230,8 @@ std::optional<HopOutcome> perform_hop(CURL* handle, const ClientOptions& options
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.request_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(time_left.count()));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(handle, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
@@ -395,8 +396,13 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
   Hop hop{request.method(), std::move(url->request), request.headers(),
           request.body_bytes() ? std::optional<std::string_view>(*request.body_bytes()) : std::nullopt};
   std::string origin = std::move(url->origin);
+  // The whole-request time-out spans the redirect chain.
+  const auto deadline = std::chrono::steady_clock::now() + options_.request_timeout;
   for (long redirects = 0;; ++redirects) {
-    std::optional<HopOutcome> outcome = perform_hop(handle, options_, hop);
+    const auto time_left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (time_left.count() <= 0) return std::unexpected(ClientError(ErrorKind::Request, display_url(hop.url)));
+    std::optional<HopOutcome> outcome = perform_hop(handle, options_.connect_timeout, time_left, hop);
     if (!outcome) return std::unexpected(ClientError(ErrorKind::Builder));
     const ReplyHead& head = outcome->transfer.head;
     const bool redirecting = is_followed_redirect(head.status) && !outcome->redirect_url.empty();

@@ -242,6 +242,15 @@ TEST_F(ClientTest, WholeRequestTimeOutEndsAReplyThatNeverComes) {
   const auto response = impatient.send(Request(Method::Get, service.url() + "/slow"));
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error().text(), "error sending request for url (" + service.url() + "/slow)");
+
+  // The limit covers the whole redirect chain, not each of its requests.
+  HttpClient chained = build_http_client(ClientOptions{15s, 1000ms});
+  service.script_always("GET", "/hop1", ScriptedReply::redirect(302, "/hop2").after(600ms));
+  service.script_always("GET", "/hop2", ScriptedReply::redirect(302, "/languages").after(600ms));
+  const auto hops = chained.send(Request(Method::Get, service.url() + "/hop1"));
+  ASSERT_FALSE(hops.has_value());
+  EXPECT_TRUE(hops.error().text().starts_with("error sending request for url (" + service.url() + "/hop"))
+      << hops.error().text();
 }
 
 TEST_F(ClientTest, ABodyCutShortIsABodyError) {
