@@ -224,9 +224,13 @@ TEST_F(SelectionCommands, ExportReportsAMixedRunInOrder) {
   d.write("source/A.xmp", "xmp A");
   d.write("source/B.jpg", "photo B");
   d.write("source/D.jpg", "photo D");
+  d.write("source/C.CR2", "raw C");
   d.write("source/E.jpg", "photo E");
+  d.write("source/G.jpg", "photo G");
   d.write("output/B.jpg", "old B");
   d.write("output/A.xmp", "old xmp");
+  d.write("output/D.annotation-drawing.png", "old drawing");
+  fs::create_directories(output() / "G.comment.txt");
   seed_photo(fake_photo("p4", "D.jpg", "AUDIO", "PNG-D"));
   seed_photo(fake_photo("p5", "E.jpg", std::nullopt, "PNG-E"));
   service_.script("GET", "/galleries/g1/photos/p5/annotation/drawing", {ScriptedReply::error_code(401, "x")});
@@ -235,35 +239,40 @@ TEST_F(SelectionCommands, ExportReportsAMixedRunInOrder) {
       json::array({selection("p1", "A.jpg"), selection("p2", "B.jpg", annotation("nice")),
                    selection("p3", "C.jpg"), selection("p4", "D.jpg", annotation("hi", true, "m4a", true)),
                    selection("p5", "E.jpg", annotation(std::nullopt, false, std::nullopt, true)),
-                   selection("p6", "sub/F.jpg", annotation("x"))}),
-      json::array({" .CR2", "XMP"}), true, json::array(), json::array({"B.jpg"}));
+                   selection("p6", "sub/F.jpg", annotation("x")), selection("p7", "G.jpg", annotation("g"))}),
+      json::array({" .CR2", "XMP"}), true, json::array({"G.comment.txt"}),
+      json::array({"B.jpg", "D.annotation-drawing.png"}));
 
   ASSERT_TRUE(run.resolved) << run.answer;
   EXPECT_EQ(run.answer, "null");
   EXPECT_EQ(payloads(run, kExportChannel),
             (std::vector<std::string>{
-                R"({"status":"started","total":6})",
-                R"({"status":"fileDone","fileName":"A.jpg","index":1,"total":6})",
+                R"({"status":"started","total":7})",
+                R"({"status":"fileDone","fileName":"A.jpg","index":1,"total":7})",
                 R"({"status":"sidecarDone","fileName":"A.CR2"})",
                 R"({"status":"sidecarFailed","fileName":"A.xmp","error":{"code":"destinationFileExists","fileName":"A.xmp"}})",
-                R"({"status":"fileSkipped","fileName":"B.jpg","index":2,"total":6})",
+                R"({"status":"fileSkipped","fileName":"B.jpg","index":2,"total":7})",
                 R"({"status":"sidecarDone","fileName":"B.comment.txt"})",
-                R"({"status":"fileFailed","fileName":"C.jpg","index":3,"total":6,"error":{"code":"sourcePhotoMissing","fileName":"C.jpg"}})",
-                R"({"status":"fileDone","fileName":"D.jpg","index":4,"total":6})",
+                R"({"status":"fileFailed","fileName":"C.jpg","index":3,"total":7,"error":{"code":"sourcePhotoMissing","fileName":"C.jpg"}})",
+                R"({"status":"sidecarDone","fileName":"C.CR2"})",
+                R"({"status":"fileDone","fileName":"D.jpg","index":4,"total":7})",
                 R"({"status":"sidecarDone","fileName":"D.comment.txt"})",
                 R"({"status":"sidecarDone","fileName":"D.annotation-audio.m4a"})",
-                R"({"status":"sidecarDone","fileName":"D.annotation-drawing.png"})",
-                R"({"status":"fileDone","fileName":"E.jpg","index":5,"total":6})",
+                R"({"status":"sidecarSkipped","fileName":"D.annotation-drawing.png"})",
+                R"({"status":"fileDone","fileName":"E.jpg","index":5,"total":7})",
                 R"({"status":"sidecarFailed","fileName":"E.jpg","error":{"code":"unauthorized"}})",
-                R"({"status":"fileFailed","fileName":"sub/F.jpg","index":6,"total":6,"error":{"code":"unsafeFileName","fileName":"sub/F.jpg"}})",
-                R"({"status":"finished","succeeded":3,"failed":2,"skipped":1})",
+                R"({"status":"fileFailed","fileName":"sub/F.jpg","index":6,"total":7,"error":{"code":"unsafeFileName","fileName":"sub/F.jpg"}})",
+                R"({"status":"fileDone","fileName":"G.jpg","index":7,"total":7})",
+                // A sidecar's copyFailed names the sidecar, a companion's its source path (below).
+                R"x({"status":"sidecarFailed","fileName":"G.comment.txt","error":{"code":"copyFailed","fileName":"G.comment.txt","detail":"Is a directory (os error 21)"}})x",
+                R"({"status":"finished","succeeded":4,"failed":2,"skipped":1})",
             }));
 
   EXPECT_EQ(snapshot(output()),
             (std::set<std::string>{"A.jpg = photo A", "A.CR2 = raw A", "A.xmp = old xmp", "B.jpg = old B",
-                                   "B.comment.txt = nice", "D.jpg = photo D", "D.comment.txt = hi",
-                                   "D.annotation-audio.m4a = AUDIO", "D.annotation-drawing.png = PNG-D",
-                                   "E.jpg = photo E"}));
+                                   "B.comment.txt = nice", "C.CR2 = raw C", "D.jpg = photo D", "D.comment.txt = hi",
+                                   "D.annotation-audio.m4a = AUDIO", "D.annotation-drawing.png = old drawing",
+                                   "E.jpg = photo E", "G.jpg = photo G", "G.comment.txt/"}));
   // Only the media that the annotations call for were asked for, recording before drawing.
   std::vector<std::string> targets;
   for (const auto& request : service_.requests()) targets.push_back(request.target);
@@ -358,23 +367,6 @@ TEST_F(SelectionCommands, ExportFolderErrorsSendNoEvents) {
   EXPECT_EQ(snapshot(dir_.path()), before);  // output() itself was never needed
 }
 
-TEST_F(SelectionCommands, ExportNotADirectoryComesAfterTheMediaDownload) {
-  seed_photo(fake_photo("p1", "A.jpg", std::nullopt, "PNG"));
-  json args = access();
-  args.update(json{{"sourceFolder", (dir_.path() / "missing").string()},
-                   {"outputFolder", output().string()},
-                   {"selections", json::array({selection("p1", "A.jpg", annotation(std::nullopt, false,
-                                                                                    std::nullopt, true))})},
-                   {"additionalExtensions", json::array()},
-                   {"includeAnnotations", true},
-                   {"overwriteFileNames", json::array()},
-                   {"skipFileNames", json::array()}});
-  const auto run = testing::invoke("export_selected", args.dump());
-  EXPECT_EQ(run.answer, not_a_directory((dir_.path() / "missing").string()));
-  EXPECT_TRUE(run.events.empty());
-  EXPECT_EQ(service_.request_count(), 1U);
-}
-
 TEST_F(SelectionCommands, OverwriteThroughLinksLeavesTheOriginalsIntact) {
   dir_.write("source/IMG.jpg", "new photo");
   dir_.write("source/IMG.CR2", "new raw");
@@ -436,6 +428,7 @@ TEST_F(SelectionCommands, UnsafeNamesTouchNothingOutsideTheOutputFolder) {
 TEST_F(SelectionCommands, DownloadReportsFailuresFirstThenEachSidecar) {
   dir_.write("source/P2.annotation-audio.mp3", "old audio");
   dir_.write("source/P2.annotation-drawing.png", "old drawing");
+  fs::create_directories(source() / "P7.comment.txt");
   seed_photo(fake_photo("p2", "P2.jpg", "AUDIO-2", "PNG-2"));
   seed_photo(fake_photo("p3", "P3.jpg"));
   seed_photo(fake_photo("p4", "P4.jpg", "AUDIO-4", "PNG-4"));
@@ -449,25 +442,27 @@ TEST_F(SelectionCommands, DownloadReportsFailuresFirstThenEachSidecar) {
                    selection("p3", "P3.jpg", annotation("lost with the audio", true, "m4a")),
                    selection("p4", "P4.jpg", annotation(std::nullopt, true, "a/b", true)),
                    selection("p5", "P5.jpg", annotation("x", false, std::nullopt, true)),
-                   selection("p6", "../P6.jpg", annotation("x"))}),
-      json::array(), json::array({"P2.annotation-audio.mp3"}));
+                   selection("p6", "../P6.jpg", annotation("x")), selection("p7", "P7.jpg", annotation("seven"))}),
+      json::array({"P7.comment.txt"}), json::array({"P2.annotation-audio.mp3"}));
 
   ASSERT_TRUE(run.resolved) << run.answer;
   EXPECT_EQ(run.answer, "null");
   EXPECT_EQ(payloads(run, kDownloadChannel),
             (std::vector<std::string>{
-                R"({"status":"started","total":6})",
-                R"({"status":"fileFailed","fileName":"P3.jpg","index":1,"total":6,"error":{"code":"annotationsFetchFailed","detail":"HTTP 404 Not Found: gone"}})",
-                R"({"status":"fileFailed","fileName":"P5.jpg","index":2,"total":6,"error":{"code":"unauthorized"}})",
-                R"({"status":"fileDone","fileName":"P1.comment.txt","index":3,"total":6})",
-                R"({"status":"fileSkipped","fileName":"P2.annotation-audio.mp3","index":4,"total":6})",
-                R"({"status":"fileFailed","fileName":"P2.annotation-drawing.png","index":5,"total":6,"error":{"code":"destinationFileExists","fileName":"P2.annotation-drawing.png"}})",
-                R"({"status":"fileDone","fileName":"P4.annotation-drawing.png","index":6,"total":6})",
-                R"({"status":"finished","succeeded":2,"failed":3,"skipped":1})",
+                R"({"status":"started","total":7})",
+                R"({"status":"fileFailed","fileName":"P3.jpg","index":1,"total":7,"error":{"code":"annotationsFetchFailed","detail":"HTTP 404 Not Found: gone"}})",
+                R"({"status":"fileFailed","fileName":"P5.jpg","index":2,"total":7,"error":{"code":"unauthorized"}})",
+                R"({"status":"fileDone","fileName":"P1.comment.txt","index":3,"total":7})",
+                R"({"status":"fileSkipped","fileName":"P2.annotation-audio.mp3","index":4,"total":7})",
+                R"({"status":"fileFailed","fileName":"P2.annotation-drawing.png","index":5,"total":7,"error":{"code":"destinationFileExists","fileName":"P2.annotation-drawing.png"}})",
+                R"({"status":"fileDone","fileName":"P4.annotation-drawing.png","index":6,"total":7})",
+                R"x({"status":"fileFailed","fileName":"P7.comment.txt","index":7,"total":7,"error":{"code":"copyFailed","fileName":"P7.comment.txt","detail":"Is a directory (os error 21)"}})x",
+                R"({"status":"finished","succeeded":2,"failed":4,"skipped":1})",
             }));
   EXPECT_EQ(snapshot(source()),
             (std::set<std::string>{"P1.comment.txt = ten chars!", "P2.annotation-audio.mp3 = old audio",
-                                   "P2.annotation-drawing.png = old drawing", "P4.annotation-drawing.png = PNG-4"}));
+                                   "P2.annotation-drawing.png = old drawing", "P4.annotation-drawing.png = PNG-4",
+                                   "P7.comment.txt/"}));
 }
 
 TEST_F(SelectionCommands, DownloadKeepsInputOrderWhilePhotosRunConcurrently) {
@@ -537,16 +532,29 @@ TEST_F(SelectionCommands, UnusableRequestsFailBeforeAnythingIsSent) {
   EXPECT_EQ(service_.request_count(), 0U);
 }
 
-TEST_F(SelectionCommands, DownloadIntoAMissingFolderFailsAfterTheDownloadWithoutEvents) {
+TEST_F(SelectionCommands, MissingSourceFolderIsRefusedAfterTheMediaDownloadWithoutEvents) {
   seed_photo(fake_photo("p1", "A.jpg", std::nullopt, "PNG"));
   const std::string missing = (dir_.path() / "missing").string();
-  const auto run =
-      download_annotations(json::array({selection("p1", "A.jpg", annotation(std::nullopt, false, std::nullopt, true))}),
-                           json::array(), json::array(), missing);
-  EXPECT_EQ(run.answer, not_a_directory(missing));
-  EXPECT_TRUE(run.events.empty());
-  EXPECT_EQ(service_.request_count(), 1U);
+  const json selections =
+      json::array({selection("p1", "A.jpg", annotation(std::nullopt, false, std::nullopt, true))});
+  json export_args = access();
+  export_args.update(json{{"sourceFolder", missing},
+                          {"outputFolder", output().string()},
+                          {"selections", selections},
+                          {"additionalExtensions", json::array()},
+                          {"includeAnnotations", true},
+                          {"overwriteFileNames", json::array()},
+                          {"skipFileNames", json::array()}});
+  const HarnessRun runs[] = {testing::invoke("export_selected", export_args.dump()),
+                             download_annotations(selections, json::array(), json::array(), missing)};
+  for (const HarnessRun& run : runs) {
+    EXPECT_FALSE(run.resolved);
+    EXPECT_EQ(run.answer, not_a_directory(missing));
+    EXPECT_TRUE(run.events.empty());
+  }
+  EXPECT_EQ(service_.request_count(), 2U);  // each command fetched the drawing first
   EXPECT_FALSE(fs::exists(missing));
+  EXPECT_FALSE(fs::exists(output()));
 }
 
 // ---- prechecks
