@@ -52,8 +52,10 @@ struct DirCloser {
 }  // namespace
 
 Result<std::vector<FolderImage>> list_images(std::string folder, const std::vector<std::string>& extensions) {
+  // A NUL would cut the name short and name another folder: such a text names no folder.
   struct stat info {};
-  if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (folder.empty() || folder.find('\0') != std::string::npos || ::stat(folder.c_str(), &info) != 0 ||
+      !S_ISDIR(info.st_mode)) {
     return fail(AppError::at_path(ErrorCode::NotADirectory, utf8::to_valid_lossy(folder)));
   }
 
