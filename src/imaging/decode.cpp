@@ -52,6 +52,8 @@ struct FileCloser {
 }  // namespace
 
 std::expected<DecodedImage, std::string> decode_image_file(const std::string& path, DecodeOptions options) {
+  // The system would stop reading the name at a NUL and open another file.
+  if (path.find('\0') != std::string::npos) return std::unexpected(std::string("file name contains a NUL byte"));
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::unexpected(os_error_text(errno));
   const auto format = format_of(path);

@@ -236,6 +236,14 @@ TEST(Watermark, LogoErrorsNameThePath) {
   ASSERT_FALSE(unsupported.has_value());
   EXPECT_EQ(unsupported.error().code(), ErrorCode::LogoUnreadable);
   EXPECT_EQ(unsupported.error().subject(), gif.string());
+
+  // A NUL must not cut the path short to a file that exists.
+  const auto real = dir.path() / "real.png";
+  testing::write_png(real, Image(testing::solid(4, 4, {255, 255, 255, 255})));
+  const std::string cut = real.string() + std::string(1, '\0') + ".png";
+  const auto nul = apply_watermark(photo, preset_of({WatermarkContent::Kind::Logo, cut}, WatermarkPosition::TopLeft, 0.2F, 0.0F), nullptr);
+  ASSERT_FALSE(nul.has_value());
+  EXPECT_EQ(nul.error(), AppError::at_path(ErrorCode::LogoUnreadable, cut, "file name contains a NUL byte"));
 }
 
 TEST(Watermark, OversizedMarkIsClippedAtThePhotoEdge) {
