@@ -1,5 +1,7 @@
 #include "imaging/parallel.hpp"
 
+#include <exception>
+
 namespace quillmere::imaging {
 
 void parallel_ranges(std::size_t total, Threads threads, std::size_t min_chunk,
@@ -11,13 +13,26 @@ void parallel_ranges(std::size_t total, Threads threads, std::size_t min_chunk,
     body(0, total);
     return;
   }
-  std::vector<std::jthread> helpers;
-  helpers.reserve(parts - 1);
   const auto bound = [&](std::size_t part) { return total * part / parts; };
-  for (std::size_t part = 1; part < parts; ++part) {
-    helpers.emplace_back([&body, begin = bound(part), end = bound(part + 1)] { body(begin, end); });
+  // An exception must not escape a helper thread (that would end the process): each range
+  // keeps its own, and the first one is rethrown here once every range has finished.
+  std::vector<std::exception_ptr> failures(parts);
+  const auto run = [&](std::size_t part) {
+    try {
+      body(bound(part), bound(part + 1));
+    } catch (...) {
+      failures[part] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(parts - 1);
+    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(run, part);
+    run(0);
   }
-  body(0, bound(1));
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
 }
 
 }  // namespace quillmere::imaging

@@ -21,7 +21,8 @@ struct Threads {
 
 // Calls body(begin, end) on disjoint consecutive ranges covering [0, total), on up to
 // `threads` threads (the calling thread takes the first range). Ranges are at least
-// `min_chunk` long so small jobs stay on one thread.
+// `min_chunk` long so small jobs stay on one thread. An exception thrown by body on any
+// thread reaches the caller once every range has ended.
 void parallel_ranges(std::size_t total, Threads threads, std::size_t min_chunk,
                      const std::function<void(std::size_t, std::size_t)>& body);
 

@@ -1,5 +1,6 @@
 #include "imaging/photo_pipeline.hpp"
 
+#include <exception>
 #include <optional>
 #include <thread>
 
@@ -41,17 +42,26 @@ Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPre
   if (!watermarked) return fail(std::move(watermarked.error()));
   fitted = Image();  // no longer needed
 
-  // The photo is encoded on a helper thread while the thumbnail is fitted and encoded.
+  // The photo is encoded on a helper thread while the thumbnail is fitted and encoded. An
+  // exception there (out of memory) is carried over to this thread instead of ending the process.
   std::optional<Result<std::vector<std::uint8_t>>> photo;
+  std::exception_ptr encoder_failure;
   Result<std::vector<std::uint8_t>> thumbnail;
   {
-    std::jthread encoder([&] { photo = encode_jpeg(*watermarked, path); });
+    std::jthread encoder([&] {
+      try {
+        photo = encode_jpeg(*watermarked, path);
+      } catch (...) {
+        encoder_failure = std::current_exception();
+      }
+    });
     const Size size{watermarked->width(), watermarked->height()};
     const bool reduce = needs_fit(size, kThumbnailMaxSide);
     const Raster8 small =
         reduce ? resize_lanczos3(*watermarked, fit_size(size, kThumbnailMaxSide), options.threads) : Raster8();
     thumbnail = encode_jpeg(reduce ? small : *watermarked, path);
   }
+  if (encoder_failure) std::rethrow_exception(encoder_failure);
   if (!*photo) return fail(std::move(photo->error()));
   if (!thumbnail) return fail(std::move(thumbnail.error()));
   ProcessedPhoto result;

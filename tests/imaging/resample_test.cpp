@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
 #include <random>
 
 #include "imaging/resample.hpp"
@@ -85,6 +87,21 @@ TEST(Lanczos3, ResultDoesNotDependOnThreadCount) {
       const Raster8 many = resize_lanczos3(noise, size, Threads{threads});
       ASSERT_TRUE(std::ranges::equal(one.samples(), many.samples())) << threads << " threads";
     }
+  }
+}
+
+TEST(ParallelRanges, AnExceptionOnAnyThreadReachesTheCaller) {
+  // Thrown on a helper thread, it must not end the process: the photo job reports it.
+  for (const std::size_t failing : {std::size_t{0}, std::size_t{70}, std::size_t{99}}) {
+    std::atomic<std::size_t> covered{0};
+    EXPECT_THROW(parallel_ranges(100, Threads{4}, 1,
+                                 [&](std::size_t begin, std::size_t end) {
+                                   covered += end - begin;
+                                   if (begin <= failing && failing < end) throw std::bad_alloc();
+                                 }),
+                 std::bad_alloc)
+        << failing;
+    EXPECT_EQ(covered, 100U);  // every range ran to its end before the rethrow
   }
 }
 
