@@ -24,6 +24,9 @@ const http::DefaultError kDefault{ErrorCode::GalleryCreateFailed};
 // The lenient second reading: any object whose "id" and "accessToken" are strings (the last
 // value of a repeated key).
 std::optional<CreateGalleryResponse> read_loosely(const std::string& text) {
+  // nlohmann skips a leading byte-order mark, which is not JSON (the charset decoding has
+  // already dropped the one that marks the encoding).
+  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   const nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
   if (!value.is_object()) return std::nullopt;
   const auto id = value.find("id");

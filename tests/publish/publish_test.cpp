@@ -1,4 +1,6 @@
 #include <chrono>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "fake_service/fake_service.hpp"
 #include "imaging/decode.hpp"
 #include "imaging/encode.hpp"
+#include "publish/publish_run.hpp"
 #include "support/invoke_harness.hpp"
 #include "support/temp_dir.hpp"
 
@@ -220,6 +223,8 @@ TEST_F(Publish, CreationFailuresEmitNothing) {
       {ScriptedReply::text(503, "down"), R"({"code":"galleryCreateFailed","detail":"HTTP 503 Service Unavailable: down"})"},
       {ScriptedReply::json(201, R"({"id":7,"accessToken":"t"})"),
        R"({"code":"galleryCreateFailed","detail":"gallery may have been created, but its response could not be read: invalid type: integer `7`, expected a string at line 1 column 7"})"},
+      {ScriptedReply::json(201, "\xEF\xBB\xBF\xEF\xBB\xBF" R"({"id":"g","accessToken":"t"})"),  // one mark left after decoding
+       R"({"code":"galleryCreateFailed","detail":"gallery may have been created, but its response could not be read: expected value at line 1 column 1"})"},
       {ScriptedReply::json(200, ""),
        R"({"code":"galleryCreateFailed","detail":"gallery may have been created, but its response could not be read: EOF while parsing a value at line 1 column 0"})"},
   };
@@ -237,6 +242,54 @@ TEST_F(Publish, UnreadableCreationReplyIsReadLoosely) {
   const auto run = publish(args());
   ASSERT_TRUE(run.resolved) << run.answer;
   EXPECT_EQ(run.answer, R"({"galleryId":"g9","url":"https://proof.example/g/t"})");
+}
+
+// Takes the events of a publish run in process, and refuses them: a publish ignores that.
+class RefusingEvents final : public quillmere::EventSink {
+ public:
+  std::expected<void, std::string> emit(std::string_view channel, std::string payload) override {
+    EXPECT_EQ(channel, "watermark://publish-progress");
+    payloads.push_back(std::move(payload));
+    return std::unexpected(std::string("no window"));
+  }
+  std::vector<std::string> payloads;
+};
+
+// A placer that runs out of memory inside the photo job.
+class ExhaustedPlacer final : public quillmere::imaging::AutoPlacer {
+ public:
+  quillmere::imaging::MarkChooser study(const quillmere::imaging::Image&) override { throw std::bad_alloc(); }
+};
+
+TEST_F(Publish, APhotoJobThatThrowsEndsThePublishWithADecodeFailure) {
+  add_photos(2);
+  quillmere::TaskRuntime runtime;
+  RefusingEvents events;
+  quillmere::PublishServices services{runtime, events, [] { return std::make_unique<ExhaustedPlacer>(); }};
+  quillmere::PublishRequest request;
+  request.server_url = service.url();
+  request.public_base_url = "https://proof.example";
+  request.gallery.name = "G";
+  request.source_folder = photos.str();
+  request.extensions = {"jpg"};
+  request.preset.content = {quillmere::WatermarkContent::Kind::Text, "PROOF"};
+  request.preset.position = quillmere::WatermarkPosition::Auto;
+  request.preset.scale = 0.2F;
+  request.api_key = "test-key";
+
+  const auto result = quillmere::run_publish(request, services);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().code(), quillmere::ErrorCode::ImageDecodeFailed);
+  EXPECT_EQ(result.error().subject(), photos.str() + "/p1.jpg");
+  EXPECT_EQ(result.error().detail(), "image processing task failed: task panicked: out of memory");
+  const std::string id = service.state().galleries.at(0).id;
+  EXPECT_EQ(events.payloads, (std::vector<std::string>{
+                                 R"({"status":"started","total":2})",
+                                 R"({"status":"interrupted","galleryId":")" + id +
+                                     R"(","galleryName":"G","uploaded":0,"total":2,"url":"https://proof.example/g/)" +
+                                     service.state().galleries.at(0).access_token + R"("})",
+                             }));
+  EXPECT_EQ(service.request_count(), 1U);
 }
 
 TEST_F(Publish, ArgumentsAreCheckedBeforeAnyWork) {
