@@ -1,6 +1,7 @@
 #include "commands/arguments.hpp"
 
 #include "core/json/json_writer.hpp"
+#include "core/json/value_record_reader.hpp"
 
 namespace quillmere {
 
@@ -54,15 +55,9 @@ ArgResult<std::optional<std::uint32_t>> Arguments::optional_u32(std::string_view
     if (std::holds_alternative<RawPayload>(args_)) return std::unexpected(std::move(v.error()));
     return std::optional<std::uint32_t>();
   }
-  const nlohmann::json& json = **v;
-  if (json.is_null()) return std::optional<std::uint32_t>();
-  if (json.is_number_unsigned() && json.get<std::uint64_t>() <= 0xFFFFFFFFULL) {
-    return std::optional<std::uint32_t>(static_cast<std::uint32_t>(json.get<std::uint64_t>()));
-  }
-  if (json.is_number_integer()) {
-    return std::unexpected(error(key, "invalid value: " + describe_json_value(json) + ", expected u32"));
-  }
-  return std::unexpected(error(key, "invalid type: " + describe_json_value(json) + ", expected u32"));
+  std::optional<std::uint32_t> out;
+  if (auto read = read_json_value(**v, out); !read) return std::unexpected(error(key, read.error()));
+  return out;
 }
 
 ArgResult<std::vector<std::string>> Arguments::text_list(std::string_view key) const {

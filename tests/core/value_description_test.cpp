@@ -24,6 +24,7 @@ TEST(ValueDescription, ParsedValuesAreDescribedLikeTheReader) {
       {"false", "boolean `false`"},
       {"5", "integer `5`"},
       {"-5", "integer `-5`"},
+      {"-0", "floating point `-0.0`"},
       {"1.5", "floating point `1.5`"},
       {"1e3", "floating point `1000.0`"},
       {R"("abc")", "string \"abc\""},

@@ -80,6 +80,7 @@ TEST(WatermarkPreset, FailureTexts) {
       {R"([["text","t"],"auto",0.5,0.2,0.03,-1])", "invalid value: integer `-1`, expected u32"},
       {R"([["text","t"],"auto",0.5,0.2,0.03,4294967296])", "invalid value: integer `4294967296`, expected u32"},
       {R"([["text","t"],"auto",0.5,0.2,0.03,1.5])", "invalid type: floating point `1.5`, expected u32"},
+      {R"([["text","t"],"auto",0.5,0.2,0.03,-0])", "invalid type: floating point `-0.0`, expected u32"},
       {R"([["text","t"],"auto",0.5,0.2,0.03,1e3])", "invalid type: floating point `1000.0`, expected u32"},
       // Byte order of keys: "margin" is visited before "opacity".
       {R"({"content":{"kind":"text","text":"t"},"position":"auto","opacity":"x","scale":1,"margin":null,"maxDimension":1})",

@@ -163,13 +163,18 @@ std::string describe_string(std::string_view text) {
   return out;
 }
 
+bool is_minus_zero(const nlohmann::json& value) noexcept {
+  return value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() == 0;
+}
+
 std::string describe_json_value(const nlohmann::json& value) {
   using T = nlohmann::json::value_t;
   switch (value.type()) {
     case T::null: return "null";
     case T::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case T::number_unsigned: return describe_unsigned(value.get<std::uint64_t>());
-    case T::number_integer: return describe_signed(value.get<std::int64_t>());
+    case T::number_integer:
+      return is_minus_zero(value) ? describe_float(-0.0) : describe_signed(value.get<std::int64_t>());
     case T::number_float: return describe_float(value.get<double>());
     case T::string: return describe_string(value.get_ref<const std::string&>());
     case T::array: return "sequence";

@@ -19,7 +19,12 @@ std::string describe_string(std::string_view text);  // string "abc", with debug
 std::string format_shortest_float(double value);
 
 // The description of an already parsed value: "null", "boolean `true`", "integer `5`",
-// "floating point `1.5`", "string \"abc\"", "sequence", "map".
+// "floating point `1.5`", "string \"abc\"", "sequence", "map". The text -0 is the float -0.0,
+// as the strict reader reads it.
 std::string describe_json_value(const nlohmann::json& value);
+
+// Whether a parsed number was written -0: the parser keeps it as a signed integer zero, while
+// every other integer without a minus sign is unsigned.
+bool is_minus_zero(const nlohmann::json& value) noexcept;
 
 }  // namespace quillmere

@@ -86,13 +86,14 @@ ValueStatus read_json_value(const nlohmann::json& value, T& out) {
       const auto n = value.get<std::uint64_t>();
       if (n > kMax) return std::unexpected("invalid value: " + describe_unsigned(n) + ", expected u32");
       out = static_cast<std::uint32_t>(n);
-    } else if (value.is_number_integer()) {
+    } else if (value.is_number_integer() && !is_minus_zero(value)) {
       const auto n = value.get<std::int64_t>();
       if (n < 0 || static_cast<std::uint64_t>(n) > kMax) {
         return std::unexpected("invalid value: " + describe_signed(n) + ", expected u32");
       }
       out = static_cast<std::uint32_t>(n);
     } else {
+      // -0 (the float -0.0, as in replies), a fraction, an exponent or another kind.
       return value_invalid_type(value, "u32");
     }
   } else if constexpr (record_detail::IsOptional<T>::value) {
