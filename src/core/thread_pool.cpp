@@ -19,6 +19,7 @@ ThreadPool::~ThreadPool() {
 void ThreadPool::submit(std::move_only_function<void()> job) {
   std::unique_lock lock(mutex_);
   queue_.push_back(std::move(job));
+  // Each idle thread claims one queued job; jobs beyond that need a thread of their own.
   if (queue_.size() > idle_ && threads_.size() < max_threads_) {
     threads_.emplace_back([this] { worker_loop(); });
     pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());

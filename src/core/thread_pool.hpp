@@ -11,9 +11,9 @@
 
 namespace quillmere {
 
-// A pool that starts a new thread whenever a job arrives and no thread is idle, up to a cap;
-// jobs beyond the cap wait in order. Threads are joined when the pool is destroyed, after the
-// queue has drained.
+// A pool that starts a new thread whenever a job arrives and every idle thread already has a
+// queued job to take, up to a cap; jobs beyond the cap wait in order. Threads are joined when
+// the pool is destroyed, after the queue has drained.
 class ThreadPool {
  public:
   ThreadPool(std::string name, std::size_t max_threads);
