@@ -1,7 +1,4 @@
-// JPEG decoding with libjpeg-turbo. libjpeg reports errors by longjmp: every libjpeg call runs
-// inside `guarded`, whose frames between setjmp and the library hold only trivially
-// destructible objects, and every C++ object lives in the caller.
-#include <csetjmp>
+// JPEG decoding with libjpeg-turbo; errors arrive by longjmp (see jpeg_errors.hpp).
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,22 +7,14 @@
 #include <jpeglib.h>
 
 #include "imaging/codecs.hpp"
+#include "imaging/jpeg_errors.hpp"
 #include "imaging/resample.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
 
-struct ErrorState {
-  jpeg_error_mgr manager{};
-  std::jmp_buf jump{};
-  char message[JMSG_LENGTH_MAX] = {};
-};
-
-[[noreturn]] void fail_jpeg(j_common_ptr info) {
-  auto* state = reinterpret_cast<ErrorState*>(info->err);
-  (*info->err->format_message)(info, state->message);
-  std::longjmp(state->jump, 1);
-}
+using jpeg::ErrorState;
+using jpeg::guarded;
 
 // Warnings that mean the data is damaged: decoding on would give a partly grey image.
 bool is_damage(int code) noexcept {
@@ -42,14 +31,7 @@ bool is_damage(int code) noexcept {
 }
 
 void on_message(j_common_ptr info, int level) {
-  if (level < 0 && is_damage(info->err->msg_code)) fail_jpeg(info);
-}
-
-template <typename Step>
-bool guarded(ErrorState& state, Step&& step) noexcept {
-  if (setjmp(state.jump) != 0) return false;
-  step();
-  return true;
+  if (level < 0 && is_damage(info->err->msg_code)) jpeg::fail(info);
 }
 
 struct Decompressor {
@@ -59,7 +41,7 @@ struct Decompressor {
 
   Decompressor() {
     info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = fail_jpeg;
+    errors.manager.error_exit = jpeg::fail;
     errors.manager.emit_message = on_message;
   }
   Decompressor(const Decompressor&) = delete;

@@ -1,6 +1,4 @@
-// JPEG encoding with libjpeg-turbo; errors arrive by longjmp, handled as in the decoder: the
-// frames between setjmp and the library hold only trivially destructible objects.
-#include <csetjmp>
+// JPEG encoding with libjpeg-turbo; errors arrive by longjmp (see jpeg_errors.hpp).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -8,30 +6,15 @@
 #include <jpeglib.h>
 
 #include "imaging/encode.hpp"
+#include "imaging/jpeg_errors.hpp"
 
 namespace quillmere::imaging {
 namespace {
 
-struct ErrorState {
-  jpeg_error_mgr manager{};
-  std::jmp_buf jump{};
-  char message[JMSG_LENGTH_MAX] = {};
-};
-
-[[noreturn]] void fail_jpeg(j_common_ptr info) {
-  auto* state = reinterpret_cast<ErrorState*>(info->err);
-  (*info->err->format_message)(info, state->message);
-  std::longjmp(state->jump, 1);
-}
+using jpeg::ErrorState;
+using jpeg::guarded;
 
 void ignore_message(j_common_ptr, int) {}
-
-template <typename Step>
-bool guarded(ErrorState& state, Step&& step) noexcept {
-  if (setjmp(state.jump) != 0) return false;
-  step();
-  return true;
-}
 
 struct Compressor {
   jpeg_compress_struct info{};
@@ -42,7 +25,7 @@ struct Compressor {
 
   Compressor() {
     info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = fail_jpeg;
+    errors.manager.error_exit = jpeg::fail;
     errors.manager.emit_message = ignore_message;
   }
   Compressor(const Compressor&) = delete;
