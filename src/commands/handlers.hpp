@@ -27,7 +27,4 @@ Reply download_annotations(const CommandContext& context);
 Reply load_api_key(const CommandContext& context);
 Reply save_api_key(const CommandContext& context);
 
-// The answer of a command whose body is not built yet.
-Reply not_built(const CommandContext& context);
-
 }  // namespace quillmere::handlers

@@ -8,7 +8,7 @@
 namespace quillmere {
 namespace {
 
-// nullopt: unreadable; "" inside: read without a code.
+// nullopt: unreadable; "<none>": read without a code.
 std::optional<std::string> read(const std::string& text) {
   auto body = parse_error_body(text);
   if (!body) return std::nullopt;
