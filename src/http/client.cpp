@@ -191,8 +191,8 @@ void erase_header(std::vector<Header>& headers, std::string_view name) {
 // for POST only; 307 and 308 keep method and body. The Authorization header is dropped for
 // good once the chain leaves the origin it was given for.
 void follow_redirect(Hop& hop, int status, bool other_origin) {
-  const bool to_get = status == 303 ? hop.method != Method::Get
-                                    : (status == 301 || status == 302) && hop.method == Method::Post;
+  const bool to_get =
+      status == 303 ? hop.method != Method::Get : (status == 301 || status == 302) && hop.method == Method::Post;
   if (to_get) {
     hop.method = Method::Get;
     hop.body.reset();
@@ -209,8 +209,8 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
 
   curl::Slist headers;
   bool listed = true;
-  const bool has_version = std::ranges::any_of(
-      hop.headers, [](const Header& h) { return equals_ignore_case(h.name, kAppVersionHeader); });
+  const bool has_version =
+      std::ranges::any_of(hop.headers, [](const Header& h) { return equals_ignore_case(h.name, kAppVersionHeader); });
   if (!has_version) {
     listed = curl::append(headers, std::string(kAppVersionHeader) + ": " + std::string(version::kVersion));
   }
@@ -218,8 +218,8 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   // No "Expect: 100-continue" before bodies, and no form content type of libcurl's own.
   listed = listed && curl::append(headers, "Expect:");
   const bool has_body = hop.body.has_value() || hop.method == Method::Put || hop.method == Method::Post;
-  const bool has_type = std::ranges::any_of(hop.headers,
-                                            [](const Header& h) { return equals_ignore_case(h.name, "Content-Type"); });
+  const bool has_type =
+      std::ranges::any_of(hop.headers, [](const Header& h) { return equals_ignore_case(h.name, "Content-Type"); });
   if (has_body && !has_type) listed = listed && curl::append(headers, "Content-Type:");
   if (!listed) return std::nullopt;
 
@@ -399,8 +399,7 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
   // The whole-request time-out spans the redirect chain.
   const auto deadline = std::chrono::steady_clock::now() + options_.request_timeout;
   for (long redirects = 0;; ++redirects) {
-    const auto time_left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto time_left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (time_left.count() <= 0) return std::unexpected(ClientError(ErrorKind::Request, display_url(hop.url)));
     std::optional<HopOutcome> outcome = perform_hop(handle, options_.connect_timeout, time_left, hop);
     if (!outcome) return std::unexpected(ClientError(ErrorKind::Builder));

@@ -1,110 +1,87 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "core/version.hpp"
-#include "fake_service/fake_service.hpp"
-#include "support/invoke_harness.hpp"
+#include "fake_service/command_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
 using nlohmann::json;
+using quillmere::testing::failed_with;
 using quillmere::testing::FakeService;
 using quillmere::testing::FakeState;
 using quillmere::testing::RecordedRequest;
 using quillmere::testing::ScriptedReply;
 using quillmere::testing::TempDir;
 
-class AccountCommandsTest : public ::testing::Test {
- protected:
-  // Arguments with the service's URL (trailing slashes included) and the valid key.
-  json args(json extra = json::object()) const {
-    json out{{"serverUrl", service.url() + "//"}, {"apiKey", "test-key"}};
-    if (extra.is_object()) out.update(extra);
-    return out;
+using AccountCommandsTest = quillmere::testing::ServiceCommandTest;
+
+TEST_F(AccountCommandsTest, EachCommandSendsItsRequestAndAnswersTheServiceValues) {
+  struct Case {
+    std::string command;
+    json extra;
+    std::function<void(FakeService&)> prepare;
+    std::string method;
+    std::string target;
+    std::optional<std::string> authorization;  // none: no Authorization header at all
+    std::string body;                          // a JSON body, or "" for none
+    std::string answer;
+  };
+  const auto seed = [](std::function<void(FakeState&)> change) {
+    return [change](FakeService& s) { s.edit(change); };
+  };
+  const auto reply = [](std::string method, std::string path, std::string body) {
+    return [=](FakeService& s) { s.script(method, path, {ScriptedReply::json(200, body)}); };
+  };
+  const Case cases[] = {
+      {"get_account_settings", {}, seed([](FakeState& s) { s.account.total_photo_limit.reset(); }), "GET", "/me",
+       "Bearer test-key", "",
+       R"({"plan":"pro","email":"studio@example.com","notificationEmail":"notify@example.com",)"
+       R"("language":"en","totalPhotoLimit":null,"totalPhotosUsed":120})"},
+      // The answer carries the service's values, not the ones sent; extra keys are left out.
+      {"update_notification_email", {{"notificationEmail", "new@x"}},
+       reply("PUT", "/me", R"({"email":"a@x","notificationEmail":"other@x","extra":[1]})"), "PUT", "/me",
+       "Bearer test-key", R"({"notificationEmail":"new@x"})", R"({"email":"a@x","notificationEmail":"other@x"})"},
+      {"update_notification_email", {{"notificationEmail", ""}},
+       reply("PUT", "/me", R"({"email":"a@x","notificationEmail":""})"), "PUT", "/me", "Bearer test-key",
+       R"({"notificationEmail":""})", R"({"email":"a@x","notificationEmail":""})"},
+      // The apiKey passed along goes nowhere.
+      {"list_languages", {}, {}, "GET", "/languages", std::nullopt, "",
+       R"([{"code":"en","label":"English"},{"code":"fr","label":"Français"},{"code":"de","label":"Deutsch"}])"},
+      {"list_languages", {}, reply("GET", "/languages", R"({"languages":[],"more":1})"), "GET", "/languages",
+       std::nullopt, "", "[]"},
+      {"update_language", {{"language", "fr"}}, {}, "PUT", "/me/language", "Bearer test-key",
+       R"({"language":"fr"})", R"({"language":"fr"})"},
+      {"update_language", {{"language", ""}}, reply("PUT", "/me/language", R"({"language":"de"})"), "PUT",
+       "/me/language", "Bearer test-key", R"({"language":""})", R"({"language":"de"})"},
+      {"get_account_plan", {}, seed([](FakeState& s) { s.account.plan = "studio \"plus\" é"; }), "GET", "/me",
+       "Bearer test-key", "", R"("studio \"plus\" é")"},
+      // An empty key still sends the header ("Bearer ", which the service reads trimmed).
+      {"get_account_plan", {{"apiKey", ""}}, reply("GET", "/me", R"({"plan":""})"), "GET", "/me", "Bearer", "",
+       R"("")"},
+      {"delete_account_logo", {}, {}, "DELETE", "/me/logo", "Bearer test-key", "", "null"},
+  };
+  for (const Case& c : cases) {
+    reset_service();
+    if (c.prepare) c.prepare(service);
+    const auto result = run(c.command, args(c.extra));
+    EXPECT_TRUE(result.resolved) << c.command << " " << result.answer;
+    EXPECT_EQ(result.answer, c.answer) << c.command;
+    const RecordedRequest request = sent();
+    EXPECT_EQ(request.method, c.method) << c.command;
+    EXPECT_EQ(request.target, c.target) << c.command;
+    const auto authorization = request.header_values("Authorization");
+    EXPECT_EQ(authorization, c.authorization ? std::vector{*c.authorization} : std::vector<std::string>{})
+        << c.command;
+    EXPECT_EQ(request.body, c.body) << c.command;
+    EXPECT_EQ(request.header("Content-Type"),
+              c.body.empty() ? std::nullopt : std::optional<std::string>("application/json"))
+        << c.command;
   }
-
-  quillmere::testing::HarnessRun run(const std::string& command, const json& arguments) const {
-    return quillmere::testing::invoke(command, arguments.dump());
-  }
-
-  // The one request the call made, checked for the client's identification.
-  RecordedRequest sent() const {
-    const auto requests = service.requests();
-    EXPECT_EQ(requests.size(), 1U);
-    if (requests.empty()) return {};
-    const RecordedRequest& request = requests.front();
-    EXPECT_EQ(request.header_values("User-Agent"),
-              std::vector<std::string>{"quillmere/1.3.0 (linux; x86_64; 4880903)"});
-    EXPECT_EQ(request.header_values("X-Quillmere-App-Version"), std::vector<std::string>{"1.3.0"});
-    return request;
-  }
-
-  FakeService service;
-};
-
-TEST_F(AccountCommandsTest, GetAccountSettingsReadsMeAndAnswersTheSettings) {
-  service.edit([](FakeState& s) { s.account.total_photo_limit.reset(); });
-  const auto result = run("get_account_settings", args());
-  EXPECT_TRUE(result.resolved);
-  EXPECT_EQ(result.answer, R"({"plan":"pro","email":"studio@example.com","notificationEmail":"notify@example.com",)"
-                           R"("language":"en","totalPhotoLimit":null,"totalPhotosUsed":120})");
-  const RecordedRequest request = sent();
-  EXPECT_EQ(request.method, "GET");
-  EXPECT_EQ(request.target, "/me");
-  EXPECT_EQ(request.header_values("Authorization"), std::vector<std::string>{"Bearer test-key"});
-  EXPECT_EQ(request.body, "");
-}
-
-TEST_F(AccountCommandsTest, UpdateNotificationEmailSendsTheAddressAndAnswersTheServiceValues) {
-  service.script("PUT", "/me",
-                 {ScriptedReply::json(200, R"({"email":"a@x","notificationEmail":"other@x","extra":[1]})")});
-  const auto result = run("update_notification_email", args({{"notificationEmail", "new@x"}}));
-  EXPECT_TRUE(result.resolved);
-  EXPECT_EQ(result.answer, R"({"email":"a@x","notificationEmail":"other@x"})");
-  const RecordedRequest request = sent();
-  EXPECT_EQ(request.method, "PUT");
-  EXPECT_EQ(request.target, "/me");
-  EXPECT_EQ(request.header("Content-Type"), "application/json");
-  EXPECT_EQ(request.header("Authorization"), "Bearer test-key");
-  EXPECT_EQ(request.body, R"({"notificationEmail":"new@x"})");
-}
-
-TEST_F(AccountCommandsTest, ListLanguagesAsksWithoutAuthorizationAndAnswersTheBareList) {
-  const auto result = run("list_languages", args());  // the apiKey passed along goes nowhere
-  EXPECT_TRUE(result.resolved);
-  EXPECT_EQ(result.answer,
-            R"([{"code":"en","label":"English"},{"code":"fr","label":"Français"},{"code":"de","label":"Deutsch"}])");
-  const RecordedRequest request = sent();
-  EXPECT_EQ(request.method, "GET");
-  EXPECT_EQ(request.target, "/languages");
-  EXPECT_FALSE(request.header("Authorization").has_value());
-}
-
-TEST_F(AccountCommandsTest, UpdateLanguageSendsTheCodeAsJson) {
-  const auto result = run("update_language", args({{"language", "fr"}}));
-  EXPECT_TRUE(result.resolved);
-  EXPECT_EQ(result.answer, R"({"language":"fr"})");
-  const RecordedRequest request = sent();
-  EXPECT_EQ(request.method, "PUT");
-  EXPECT_EQ(request.target, "/me/language");
-  EXPECT_EQ(request.header("Content-Type"), "application/json");
-  EXPECT_EQ(request.header("Authorization"), "Bearer test-key");
-  EXPECT_EQ(request.body, R"({"language":"fr"})");
-}
-
-TEST_F(AccountCommandsTest, GetAccountPlanAnswersThePlanText) {
-  service.edit([](FakeState& s) { s.account.plan = "studio \"plus\" é"; });
-  const auto result = run("get_account_plan", args());
-  EXPECT_TRUE(result.resolved);
-  EXPECT_EQ(result.answer, R"("studio \"plus\" é")");
-  const RecordedRequest request = sent();
-  EXPECT_EQ(request.method, "GET");
-  EXPECT_EQ(request.target, "/me");
-  EXPECT_EQ(request.header("Authorization"), "Bearer test-key");
 }
 
 TEST_F(AccountCommandsTest, UploadLogoSendsOneLogoPartWithAFreshBoundary) {
@@ -146,184 +123,113 @@ TEST_F(AccountCommandsTest, UploadLogoSendsAnEmptyFileAndNothingForAnUnreadableO
 
   const auto missing = run("upload_logo", args({{"logoPath", dir.str() + "/missing.png"}}));
   EXPECT_FALSE(missing.resolved);
-  EXPECT_EQ(missing.answer, R"j({"code":"logoUploadFailed","detail":"No such file or directory (os error 2)"})j");
+  EXPECT_EQ(missing.answer, failed_with("logoUploadFailed", "No such file or directory (os error 2)"));
   const auto folder = run("upload_logo", args({{"logoPath", dir.str()}}));
-  EXPECT_EQ(folder.answer, R"j({"code":"logoUploadFailed","detail":"Is a directory (os error 21)"})j");
+  EXPECT_EQ(folder.answer, failed_with("logoUploadFailed", "Is a directory (os error 21)"));
   EXPECT_EQ(service.request_count(), 1U);
-}
-
-TEST_F(AccountCommandsTest, DeleteAccountLogoSendsDelete) {
-  const auto result = run("delete_account_logo", args());
-  EXPECT_TRUE(result.resolved);
-  EXPECT_EQ(result.answer, "null");
-  const RecordedRequest request = sent();
-  EXPECT_EQ(request.method, "DELETE");
-  EXPECT_EQ(request.target, "/me/logo");
-  EXPECT_EQ(request.header("Authorization"), "Bearer test-key");
-  EXPECT_EQ(request.body, "");
 }
 
 TEST_F(AccountCommandsTest, FailureRepliesMapByStatusCodeTableAndDefault) {
   const TempDir dir;
   const std::string logo = dir.write("logo.png", "png").string();
-  const std::string accents = [] {
-    std::string s;
-    for (int i = 0; i < 400; ++i) s += "ü";
-    return s;
-  }();
-  struct Case {
-    std::string command;
+  std::string accents;
+  for (int i = 0; i < 400; ++i) accents += "ü";
+
+  // Each command's request and the arguments it needs beyond the server URL and key.
+  struct Call {
     json extra;
     std::string method;
     std::string path;
-    std::optional<ScriptedReply> reply;  // none: the service's own answer
-    std::function<void(FakeState&)> seed;
-    std::string rejection;
   };
+  const std::map<std::string, Call> calls{
+      {"get_account_settings", {json::object(), "GET", "/me"}},
+      {"update_notification_email", {{{"notificationEmail", "a@b"}}, "PUT", "/me"}},
+      {"list_languages", {json::object(), "GET", "/languages"}},
+      {"update_language", {{{"language", "fr"}}, "PUT", "/me/language"}},
+      {"upload_logo", {{{"logoPath", logo}}, "PUT", "/me/logo"}},
+      {"delete_account_logo", {json::object(), "DELETE", "/me/logo"}},
+      {"get_account_plan", {json::object(), "GET", "/me"}},
+  };
+  struct Case {
+    std::string command;
+    std::optional<ScriptedReply> reply;  // none: the service's own answer
+    std::string rejection;
+    json extra = nullptr;  // replaces the call's own
+    std::function<void(FakeState&)> seed = {};
+  };
+  const std::string http400 = R"(HTTP 400 Bad Request: {"code":")";
   const Case cases[] = {
-      {"get_account_settings",
-       {},
-       "GET",
-       "/me",
-       ScriptedReply::error_code(401, "appUpdateRequired"),
-       {},
+      {"get_account_settings", ScriptedReply::error_code(401, "appUpdateRequired"), R"({"code":"unauthorized"})"},
+      {"get_account_settings", ScriptedReply::error_code(400, "invalidNotificationEmail"),
+       failed_with("accountSettingsFetchFailed", http400 + R"(invalidNotificationEmail"})")},
+      {"get_account_settings", ScriptedReply::json(200, R"({"plan":"pro"})"),
+       failed_with("accountSettingsFetchFailed", "error decoding response body")},
+      {"update_notification_email", std::nullopt, R"({"code":"invalidNotificationEmail"})",
+       {{"notificationEmail", "no-at-sign"}}},
+      {"update_notification_email", ScriptedReply::error_code(401, "invalidNotificationEmail"),
        R"({"code":"unauthorized"})"},
-      {"get_account_settings",
-       {},
-       "GET",
-       "/me",
-       ScriptedReply::error_code(400, "invalidNotificationEmail"),
-       {},
-       R"({"code":"accountSettingsFetchFailed","detail":"HTTP 400 Bad Request: {\"code\":\"invalidNotificationEmail\"}"})"},
-      {"get_account_settings",
-       {},
-       "GET",
-       "/me",
-       ScriptedReply::json(200, R"({"plan":"pro"})"),
-       {},
-       R"({"code":"accountSettingsFetchFailed","detail":"error decoding response body"})"},
-      {"update_notification_email",
-       {{"notificationEmail", "no-at-sign"}},
-       "PUT",
-       "/me",
-       std::nullopt,
-       {},
-       R"({"code":"invalidNotificationEmail"})"},
-      {"update_notification_email",
-       {{"notificationEmail", "a@b"}},
-       "PUT",
-       "/me",
-       ScriptedReply::error_code(400, "invalidLanguage"),
-       {},
-       R"({"code":"notificationEmailUpdateFailed","detail":"HTTP 400 Bad Request: {\"code\":\"invalidLanguage\"}"})"},
-      {"update_notification_email",
-       {{"notificationEmail", "a@b"}},
-       "PUT",
-       "/me",
-       ScriptedReply::error_code(400, "InvalidNotificationEmail"),
-       {},
-       R"({"code":"notificationEmailUpdateFailed","detail":"HTTP 400 Bad Request: {\"code\":\"InvalidNotificationEmail\"}"})"},
-      {"list_languages", {}, "GET", "/languages", ScriptedReply::empty(401), {}, R"({"code":"unauthorized"})"},
-      {"list_languages",
-       {},
-       "GET",
-       "/languages",
-       ScriptedReply::error_code(400, "invalidLanguage"),
-       {},
-       R"({"code":"languagesFetchFailed","detail":"HTTP 400 Bad Request: {\"code\":\"invalidLanguage\"}"})"},
-      {"list_languages",
-       {},
-       "GET",
-       "/languages",
-       ScriptedReply::json(200, R"({"languages":null})"),
-       {},
-       R"({"code":"languagesFetchFailed","detail":"error decoding response body"})"},
-      {"update_language",
-       {{"language", "xx"}},
-       "PUT",
-       "/me/language",
-       std::nullopt,
-       {},
-       R"({"code":"invalidLanguage"})"},
-      {"update_language",
-       {{"language", "fr"}},
-       "PUT",
-       "/me/language",
-       ScriptedReply::error_code(401, "invalidLanguage"),
-       {},
-       R"({"code":"unauthorized"})"},
-      {"update_language",
-       {{"language", "fr"}},
-       "PUT",
-       "/me/language",
-       ScriptedReply::error_code(403, "appUpdateRequired"),
-       {},
-       R"({"code":"appUpdateRequired"})"},
-      {"upload_logo",
-       {{"logoPath", logo}},
-       "PUT",
-       "/me/logo",
-       std::nullopt,
-       [](FakeState& s) { s.account.plan = "free"; },
-       R"({"code":"logoRequiresPaidPlan"})"},
-      {"upload_logo",
-       {{"logoPath", logo}},
-       "PUT",
-       "/me/logo",
-       ScriptedReply::error_code(400, "fileNameTooLong"),
-       {},
-       R"({"code":"fileNameTooLong"})"},
-      {"upload_logo",
-       {{"logoPath", logo}},
-       "PUT",
-       "/me/logo",
-       ScriptedReply::text(404, "gone"),
-       {},
-       R"({"code":"logoUploadFailed","detail":"HTTP 404 Not Found: gone"})"},
-      {"delete_account_logo",
-       {},
-       "DELETE",
-       "/me/logo",
-       ScriptedReply::error_code(403, "logoRequiresPaidPlan"),
-       {},
-       R"({"code":"logoDeleteFailed","detail":"HTTP 403 Forbidden: {\"code\":\"logoRequiresPaidPlan\"}"})"},
+      {"update_notification_email", ScriptedReply::error_code(400, "invalidLanguage"),
+       failed_with("notificationEmailUpdateFailed", http400 + R"(invalidLanguage"})")},
+      {"update_notification_email", ScriptedReply::error_code(400, "InvalidNotificationEmail"),
+       failed_with("notificationEmailUpdateFailed", http400 + R"(InvalidNotificationEmail"})")},
+      {"list_languages", ScriptedReply::empty(401), R"({"code":"unauthorized"})"},
+      {"list_languages", ScriptedReply::error_code(400, "invalidLanguage"),
+       failed_with("languagesFetchFailed", http400 + R"(invalidLanguage"})")},
+      {"list_languages", ScriptedReply::json(200, R"({"languages":null})"),
+       failed_with("languagesFetchFailed", "error decoding response body")},
+      {"list_languages", ScriptedReply::json(200, R"({"languages":[{"code":"en"}]})"),
+       failed_with("languagesFetchFailed", "error decoding response body")},
+      {"update_language", std::nullopt, R"({"code":"invalidLanguage"})", {{"language", "xx"}}},
+      {"update_language", ScriptedReply::error_code(401, "invalidLanguage"), R"({"code":"unauthorized"})"},
+      {"update_language", ScriptedReply::error_code(403, "appUpdateRequired"), R"({"code":"appUpdateRequired"})"},
+      {"update_language", ScriptedReply::error_code(400, "invalidNotificationEmail"),
+       failed_with("languageUpdateFailed", http400 + R"(invalidNotificationEmail"})")},
+      {"upload_logo", std::nullopt, R"({"code":"logoRequiresPaidPlan"})", nullptr,
+       [](FakeState& s) { s.account.plan = "free"; }},
+      {"upload_logo", ScriptedReply::error_code(400, "fileNameTooLong"), R"({"code":"fileNameTooLong"})"},
+      {"upload_logo", ScriptedReply::text(404, "gone"), failed_with("logoUploadFailed", "HTTP 404 Not Found: gone")},
+      {"delete_account_logo", ScriptedReply::error_code(403, "logoRequiresPaidPlan"),
+       failed_with("logoDeleteFailed", R"(HTTP 403 Forbidden: {"code":"logoRequiresPaidPlan"})")},
+      {"delete_account_logo", ScriptedReply::error_code(400, "fileNameTooLong"),
+       failed_with("logoDeleteFailed", http400 + R"(fileNameTooLong"})")},
+      {"get_account_plan", ScriptedReply::json(200, R"({"plan":null})"),
+       failed_with("accountPlanFetchFailed", "error decoding response body")},
+      {"get_account_plan", ScriptedReply::json(200, R"({"plan":5})"),
+       failed_with("accountPlanFetchFailed", "error decoding response body")},
+      {"get_account_plan", ScriptedReply::text(500, accents),
+       failed_with("accountPlanFetchFailed", "HTTP 500 Internal Server Error: " + accents.substr(0, 600))},
       {"get_account_plan",
-       {},
-       "GET",
-       "/me",
-       ScriptedReply::json(200, R"({"plan":null})"),
-       {},
-       R"({"code":"accountPlanFetchFailed","detail":"error decoding response body"})"},
-      {"get_account_plan",
-       {},
-       "GET",
-       "/me",
-       ScriptedReply::text(500, accents),
-       {},
-       R"({"code":"accountPlanFetchFailed","detail":"HTTP 500 Internal Server Error: )" + accents.substr(0, 600) +
-           "\"}"},
-      {"get_account_plan",
-       {},
-       "GET",
-       "/me",
        ScriptedReply::text(503, "Wartung l\xE4uft \x96 bitte sp\xE4ter", "text/plain; charset=windows-1252"),
-       {},
-       R"({"code":"accountPlanFetchFailed","detail":"HTTP 503 Service Unavailable: Wartung läuft – bitte später"})"},
+       failed_with("accountPlanFetchFailed", "HTTP 503 Service Unavailable: Wartung läuft – bitte später")},
   };
   for (const Case& c : cases) {
-    service.clear_requests();
-    service.clear_scripts();
-    service.edit([](FakeState& s) { s = FakeState{}; });
+    reset_service();
     if (c.seed) service.edit(c.seed);
-    if (c.reply) service.script(c.method, c.path, {*c.reply});
-    const auto result = run(c.command, args(c.extra));
+    const Call& call = calls.at(c.command);
+    if (c.reply) service.script(call.method, call.path, {*c.reply});
+    const auto result = run(c.command, args(c.extra.is_null() ? call.extra : c.extra));
     EXPECT_FALSE(result.resolved) << c.command << " " << c.rejection;
     EXPECT_EQ(result.answer, c.rejection) << c.command;
-    const auto requests = service.requests();
-    ASSERT_EQ(requests.size(), 1U) << c.command;
-    EXPECT_EQ(requests[0].method, c.method);
-    EXPECT_EQ(requests[0].target, c.path);
+    const RecordedRequest request = sent();
+    EXPECT_EQ(request.method, call.method);
+    EXPECT_EQ(request.target, call.path);
   }
+}
+
+TEST_F(AccountCommandsTest, ArgumentsArePulledInOrderBeforeAnythingIsSent) {
+  const std::string url = service.url();
+  const ArgumentCase cases[] = {
+      {"get_account_settings", {{"serverUrl", url}}, "apiKey"},
+      {"get_account_plan", json::object(), "serverUrl"},
+      {"update_notification_email", {{"serverUrl", url}, {"apiKey", "k"}, {"notificationEmail", 5}},
+       "notificationEmail"},
+      {"list_languages", {{"apiKey", "k"}}, "serverUrl"},
+      {"update_language", {{"serverUrl", url}, {"apiKey", "k"}}, "language"},
+      {"update_language", {{"apiKey", "k"}}, "serverUrl"},
+      {"upload_logo", {{"serverUrl", url}, {"apiKey", "k"}}, "logoPath"},
+      {"delete_account_logo", {{"serverUrl", url}, {"apiKey", nullptr}}, "apiKey"},
+  };
+  expect_argument_errors(cases);
 }
 
 }  // namespace

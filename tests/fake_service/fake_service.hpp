@@ -160,6 +160,9 @@ struct FakeState {
   FakeGallery* find_gallery(std::string_view id);
 };
 
+// A loopback port on which nothing listens, for refused connections.
+int unused_loopback_port();
+
 class FakeService {
  public:
   FakeService();

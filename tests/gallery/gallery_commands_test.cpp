@@ -1,35 +1,17 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
-#include "fake_service/fake_service.hpp"
-#include "support/invoke_harness.hpp"
+#include "fake_service/command_fixture.hpp"
 
 namespace {
 
 using nlohmann::json;
+using quillmere::testing::failed_with;
 using quillmere::testing::FakeGallery;
-using quillmere::testing::FakePhoto;
-using quillmere::testing::FakeService;
 using quillmere::testing::FakeState;
 using quillmere::testing::RecordedRequest;
 using quillmere::testing::ScriptedReply;
-
-// A loopback port on which nothing listens.
-int closed_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 FakeGallery gallery(std::string id, std::string created_at) {
   FakeGallery g;
@@ -40,30 +22,16 @@ FakeGallery gallery(std::string id, std::string created_at) {
   return g;
 }
 
-class GalleryCommandsTest : public ::testing::Test {
+class GalleryCommandsTest : public quillmere::testing::ServiceCommandTest {
  protected:
-  json args(json extra = json::object()) const {
-    json out{{"serverUrl", service.url() + "/"}, {"apiKey", "test-key"}};
-    if (extra.is_object()) out.update(extra);
-    return out;
-  }
+  GalleryCommandsTest() { trailing = "/"; }
 
-  quillmere::testing::HarnessRun run(const std::string& command, const json& arguments) const {
-    return quillmere::testing::invoke(command, arguments.dump());
+  // The one request, which carries the key.
+  RecordedRequest sent_with_key() const {
+    RecordedRequest request = sent();
+    EXPECT_EQ(request.header_values("Authorization"), std::vector<std::string>{"Bearer test-key"});
+    return request;
   }
-
-  RecordedRequest sent() const {
-    const auto requests = service.requests();
-    EXPECT_EQ(requests.size(), 1U);
-    if (requests.empty()) return {};
-    EXPECT_EQ(requests[0].header_values("User-Agent"),
-              std::vector<std::string>{"quillmere/1.3.0 (linux; x86_64; 4880903)"});
-    EXPECT_EQ(requests[0].header_values("X-Quillmere-App-Version"), std::vector<std::string>{"1.3.0"});
-    EXPECT_EQ(requests[0].header_values("Authorization"), std::vector<std::string>{"Bearer test-key"});
-    return requests[0];
-  }
-
-  FakeService service;
 };
 
 TEST_F(GalleryCommandsTest, ListGalleriesAnswersTheServiceOrder) {
@@ -85,7 +53,7 @@ TEST_F(GalleryCommandsTest, ListGalleriesAnswersTheServiceOrder) {
             R"({"id":"g1","name":"Wedding g1","accessToken":"tok-g1","createdAt":"2023-01-01T00:00:00Z",)"
             R"("photoCount":0,"selectedCount":0,"annotatedCount":0,"clientReference":null,)"
             R"("targetSelectionCount":null,"lockedAt":null,"style":"classic"}])");
-  const RecordedRequest request = sent();
+  const RecordedRequest request = sent_with_key();
   EXPECT_EQ(request.method, "GET");
   EXPECT_EQ(request.target, "/galleries");
 
@@ -104,7 +72,7 @@ TEST_F(GalleryCommandsTest, DeleteAndUnlockAddressTheGalleryAsOneSegment) {
   const auto unlocked = run("unlock_gallery", args({{"galleryId", id}}));
   EXPECT_TRUE(unlocked.resolved);
   EXPECT_EQ(unlocked.answer, "null");
-  const RecordedRequest unlock = sent();
+  const RecordedRequest unlock = sent_with_key();
   EXPECT_EQ(unlock.method, "PUT");
   EXPECT_EQ(unlock.target, "/galleries/a%2Fb%3Fc%23d%25e%20f/unlock");
   EXPECT_EQ(unlock.header("Content-Length"), "0");
@@ -114,7 +82,7 @@ TEST_F(GalleryCommandsTest, DeleteAndUnlockAddressTheGalleryAsOneSegment) {
   const auto deleted = run("delete_gallery", args({{"galleryId", id}}));
   EXPECT_TRUE(deleted.resolved);
   EXPECT_EQ(deleted.answer, "null");
-  const RecordedRequest remove = sent();
+  const RecordedRequest remove = sent_with_key();
   EXPECT_EQ(remove.method, "DELETE");
   EXPECT_EQ(remove.target, "/galleries/a%2Fb%3Fc%23d%25e%20f");
   EXPECT_EQ(remove.body, "");
@@ -125,122 +93,70 @@ TEST_F(GalleryCommandsTest, ReplyMappings) {
   service.edit([](FakeState& s) { s.galleries = {gallery("g1", "2024-01-01T00:00:00Z")}; });
   struct Case {
     std::string command;
-    json extra;
-    std::string method;
-    std::string path;
-    std::optional<ScriptedReply> reply;
-    bool resolved;
-    std::string answer;
+    std::optional<ScriptedReply> reply;  // none: the service's own answer
+    std::string answer;                  // "null" resolves, anything else rejects
+    std::string gallery_id = "g1";
+  };
+  const auto path_of = [](const Case& c) -> std::string {
+    if (c.command == "list_galleries") return "/galleries";
+    return "/galleries/" + c.gallery_id + (c.command == "unlock_gallery" ? "/unlock" : "");
   };
   const std::string url = service.url();
   const Case cases[] = {
-      {"delete_gallery",
-       {{"galleryId", "g1"}},
-       "DELETE",
-       "/galleries/g1",
-       ScriptedReply::text(200, "not json"),
-       true,
-       "null"},
-      {"unlock_gallery", {{"galleryId", "g1"}}, "PUT", "/galleries/g1/unlock", ScriptedReply::empty(204), true, "null"},
-      {"delete_gallery",
-       {{"galleryId", "gone"}},
-       "DELETE",
-       "/galleries/gone",
-       std::nullopt,
-       false,
-       R"({"code":"galleryDeleteFailed","detail":"HTTP 404 Not Found: {\"code\":\"galleryNotFound\"}"})"},
-      {"unlock_gallery",
-       {{"galleryId", "g1"}},
-       "PUT",
-       "/galleries/g1/unlock",
-       ScriptedReply::error_code(401, "appUpdateRequired"),
-       false,
-       R"({"code":"unauthorized"})"},
-      {"unlock_gallery",
-       {{"galleryId", "g1"}},
-       "PUT",
-       "/galleries/g1/unlock",
-       ScriptedReply::error_code(409, "appUpdateRequired"),
-       false,
-       R"({"code":"appUpdateRequired"})"},
-      {"unlock_gallery",
-       {{"galleryId", "g1"}},
-       "PUT",
-       "/galleries/g1/unlock",
-       ScriptedReply::error_code(409, "galleryLimitReached"),
-       false,
-       R"({"code":"galleryUnlockFailed","detail":"HTTP 409 Conflict: {\"code\":\"galleryLimitReached\"}"})"},
-      {"list_galleries",
-       {},
-       "GET",
-       "/galleries",
-       ScriptedReply::json(200, R"({"items":[]})"),
-       false,
-       R"({"code":"galleriesFetchFailed","detail":"error decoding response body"})"},
-      {"list_galleries",
-       {},
-       "GET",
-       "/galleries",
-       ScriptedReply::truncated(200, R"({"galleries":[]})"),
-       false,
-       R"({"code":"galleriesFetchFailed","detail":"request or response body error for url ()" + url + "/galleries)\"}"},
-      {"list_galleries",
-       {},
-       "GET",
-       "/galleries",
-       ScriptedReply::text(499, ""),
-       false,
-       R"({"code":"galleriesFetchFailed","detail":"HTTP 499 <unknown status code>: "})"},
+      {"delete_gallery", ScriptedReply::text(200, "not json"), "null"},
+      {"unlock_gallery", ScriptedReply::empty(204), "null"},
+      {"delete_gallery", std::nullopt,
+       failed_with("galleryDeleteFailed", R"(HTTP 404 Not Found: {"code":"galleryNotFound"})"), "gone"},
+      {"unlock_gallery", ScriptedReply::error_code(401, "appUpdateRequired"), R"({"code":"unauthorized"})"},
+      {"unlock_gallery", ScriptedReply::error_code(409, "appUpdateRequired"), R"({"code":"appUpdateRequired"})"},
+      {"unlock_gallery", ScriptedReply::error_code(409, "galleryLimitReached"),
+       failed_with("galleryUnlockFailed", R"(HTTP 409 Conflict: {"code":"galleryLimitReached"})")},
+      {"list_galleries", ScriptedReply::json(200, R"({"items":[]})"),
+       failed_with("galleriesFetchFailed", "error decoding response body")},
+      {"list_galleries", ScriptedReply::truncated(200, R"({"galleries":[]})"),
+       failed_with("galleriesFetchFailed", "request or response body error for url (" + url + "/galleries)")},
+      {"list_galleries", ScriptedReply::text(499, ""),
+       failed_with("galleriesFetchFailed", "HTTP 499 <unknown status code>: ")},
   };
   for (const Case& c : cases) {
     service.clear_requests();
-    if (c.reply) service.script(c.method, c.path, {*c.reply});
-    const auto result = run(c.command, args(c.extra));
-    EXPECT_EQ(result.resolved, c.resolved) << c.command << " " << c.answer;
+    if (c.reply) service.script("*", path_of(c), {*c.reply});
+    const auto result = run(c.command, args({{"galleryId", c.gallery_id}}));
+    EXPECT_EQ(result.resolved, c.answer == "null") << c.command << " " << c.answer;
     EXPECT_EQ(result.answer, c.answer) << c.command;
-    const RecordedRequest request = sent();
-    EXPECT_EQ(request.method, c.method);
-    EXPECT_EQ(request.target, c.path);
+    const RecordedRequest request = sent_with_key();
+    EXPECT_EQ(request.method, c.command == "list_galleries" ? "GET" : c.command == "delete_gallery" ? "DELETE" : "PUT");
+    EXPECT_EQ(request.target, path_of(c));
   }
 }
 
 TEST_F(GalleryCommandsTest, TransportFailuresAndRefusedRequestsSendNothingUsable) {
-  const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port());
+  const std::string refused = "http://127.0.0.1:" + std::to_string(quillmere::testing::unused_loopback_port());
   const std::string url = service.url();
   service.script_always("GET", "/loop/galleries", ScriptedReply::redirect(302, "/loop/galleries"));
+  const auto fetch_failed = [](const std::string& detail) { return failed_with("galleriesFetchFailed", detail); };
   struct Case {
     std::string command;
     json args;
     std::string rejection;
   };
   const Case cases[] = {
-      {"list_galleries",
-       {{"serverUrl", refused}, {"apiKey", "k"}},
-       R"({"code":"galleriesFetchFailed","detail":"error sending request for url ()" + refused + "/galleries)\"}"},
-      {"list_galleries",
-       {{"serverUrl", "http://user:secret@" + refused.substr(7)}, {"apiKey", "k"}},
-       R"({"code":"galleriesFetchFailed","detail":"error sending request for url ()" + refused + "/galleries)\"}"},
-      {"list_galleries",
-       {{"serverUrl", url + "/loop"}, {"apiKey", "test-key"}},
-       R"({"code":"galleriesFetchFailed","detail":"error following redirect for url ()" + url + "/loop/galleries)\"}"},
-      {"list_galleries",
-       {{"serverUrl", "///"}, {"apiKey", "k"}},
-       R"({"code":"galleriesFetchFailed","detail":"builder error"})"},
-      {"list_galleries",
-       {{"serverUrl", "file://" + url.substr(7)}, {"apiKey", "k"}},
-       R"({"code":"galleriesFetchFailed","detail":"builder error"})"},
-      {"unlock_gallery",
-       {{"serverUrl", url}, {"galleryId", "g1"}, {"apiKey", "key\r\nX-Injected: yes"}},
-       R"({"code":"galleryUnlockFailed","detail":"builder error"})"},
-      {"unlock_gallery",
-       {{"serverUrl", url}, {"galleryId", ".."}, {"apiKey", "test-key"}},
-       R"({"code":"galleryUnlockFailed","detail":"builder error"})"},
-      {"delete_gallery",
-       {{"serverUrl", url}, {"galleryId", "."}, {"apiKey", "test-key"}},
-       R"({"code":"galleryDeleteFailed","detail":"builder error"})"},
-      {"delete_gallery",
-       {{"serverUrl", url}, {"galleryId", ""}, {"apiKey", "test-key"}},
-       R"({"code":"galleryDeleteFailed","detail":"builder error"})"},
+      {"list_galleries", {{"serverUrl", refused}, {"apiKey", "k"}},
+       fetch_failed("error sending request for url (" + refused + "/galleries)")},
+      {"list_galleries", {{"serverUrl", "http://user:secret@" + refused.substr(7)}, {"apiKey", "k"}},
+       fetch_failed("error sending request for url (" + refused + "/galleries)")},
+      {"list_galleries", {{"serverUrl", url + "/loop"}, {"apiKey", "test-key"}},
+       fetch_failed("error following redirect for url (" + url + "/loop/galleries)")},
+      {"list_galleries", {{"serverUrl", "///"}, {"apiKey", "k"}}, fetch_failed("builder error")},
+      {"list_galleries", {{"serverUrl", "file://" + url.substr(7)}, {"apiKey", "k"}}, fetch_failed("builder error")},
+      {"unlock_gallery", {{"serverUrl", url}, {"galleryId", "g1"}, {"apiKey", "key\r\nX-Injected: yes"}},
+       failed_with("galleryUnlockFailed", "builder error")},
+      {"unlock_gallery", {{"serverUrl", url}, {"galleryId", ".."}, {"apiKey", "test-key"}},
+       failed_with("galleryUnlockFailed", "builder error")},
+      {"delete_gallery", {{"serverUrl", url}, {"galleryId", "."}, {"apiKey", "test-key"}},
+       failed_with("galleryDeleteFailed", "builder error")},
+      {"delete_gallery", {{"serverUrl", url}, {"galleryId", ""}, {"apiKey", "test-key"}},
+       failed_with("galleryDeleteFailed", "builder error")},
   };
   for (const Case& c : cases) {
     const auto result = run(c.command, c.args);
@@ -252,12 +168,13 @@ TEST_F(GalleryCommandsTest, TransportFailuresAndRefusedRequestsSendNothingUsable
 }
 
 TEST_F(GalleryCommandsTest, MissingArgumentsAreNamedInPullingOrderAndNothingIsSent) {
-  const auto no_id = run("delete_gallery", json{{"serverUrl", service.url()}, {"apiKey", "k"}});
-  EXPECT_FALSE(no_id.resolved);
-  EXPECT_TRUE(no_id.answer.starts_with("\"invalid args `galleryId` for command `delete_gallery`")) << no_id.answer;
-  const auto nothing = run("unlock_gallery", json::object());
-  EXPECT_TRUE(nothing.answer.starts_with("\"invalid args `serverUrl` for command `unlock_gallery`")) << nothing.answer;
-  EXPECT_EQ(service.request_count(), 0U);
+  const ArgumentCase cases[] = {
+      {"delete_gallery", {{"serverUrl", service.url()}, {"apiKey", "k"}}, "galleryId"},
+      {"unlock_gallery", {{"serverUrl", service.url()}, {"galleryId", "g1"}}, "apiKey"},
+      {"unlock_gallery", json::object(), "serverUrl"},
+      {"list_galleries", {{"serverUrl", service.url()}}, "apiKey"},
+  };
+  expect_argument_errors(cases);
 }
 
 }  // namespace

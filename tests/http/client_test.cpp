@@ -1,9 +1,6 @@
 #include "http/client.hpp"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -17,19 +14,6 @@ using quillmere::testing::FakeService;
 using quillmere::testing::RecordedRequest;
 using quillmere::testing::ScriptedReply;
 using namespace std::chrono_literals;
-
-// A loopback port on which nothing listens.
-int closed_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
@@ -138,7 +122,7 @@ TEST_F(ClientTest, ABodyWhoseReplyWasLostIsNotSentAgainBehindTheCallersBack) {
 }
 
 TEST_F(ClientTest, TransportFailuresHaveTheClientTexts) {
-  const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port());
+  const std::string refused = "http://127.0.0.1:" + std::to_string(quillmere::testing::unused_loopback_port());
   service.script_always("GET", "/loop", ScriptedReply::redirect(302, "/loop"));
   service.script_always("GET", "/ping", ScriptedReply::redirect(302, "/pong"));
   service.script_always("GET", "/pong", ScriptedReply::redirect(302, "/ping"));
