@@ -1,6 +1,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "fake_service/fake_service.hpp"
 #include "imaging/decode.hpp"
 #include "imaging/encode.hpp"
+#include "publish/photo_upload.hpp"
 #include "publish/publish_run.hpp"
 #include "support/invoke_harness.hpp"
 #include "support/temp_dir.hpp"
@@ -85,7 +87,9 @@ class Publish : public ::testing::Test {
 
 TEST_F(Publish, ThreePhotosAreCreatedProcessedAndUploadedInOrder) {
   add_photos(3);
-  const auto run = publish(args());
+  json a = args();
+  a["preset"]["maxDimension"] = 600;  // the thumbnail comes out smaller than the photo
+  const auto run = publish(a);
   ASSERT_TRUE(run.resolved) << run.answer << run.raw_stderr;
 
   const FakeState state = service.state();
@@ -115,8 +119,8 @@ TEST_F(Publish, ThreePhotosAreCreatedProcessedAndUploadedInOrder) {
     const std::string name = "p" + std::to_string(i + 1) + ".jpg";
     EXPECT_EQ(request.parts[0].file_name, name);
     EXPECT_EQ(request.parts[1].file_name, name);
-    EXPECT_EQ(jpeg_size(photos, request.parts[0].bytes), std::make_pair(300U, 188U));
-    EXPECT_EQ(jpeg_size(photos, request.parts[1].bytes), std::make_pair(300U, 188U));
+    EXPECT_EQ(jpeg_size(photos, request.parts[0].bytes), std::make_pair(600U, 375U));
+    EXPECT_EQ(jpeg_size(photos, request.parts[1].bytes), std::make_pair(480U, 300U));
   }
 
   const auto events = payloads(run);
@@ -290,6 +294,83 @@ TEST_F(Publish, APhotoJobThatThrowsEndsThePublishWithADecodeFailure) {
                                      service.state().galleries.at(0).access_token + R"("})",
                              }));
   EXPECT_EQ(service.request_count(), 1U);
+}
+
+TEST(UploadPhoto, RetryRules) {
+  using quillmere::AppError;
+  using quillmere::ErrorCode;
+  const auto sent = [](const std::string& detail) {
+    return AppError::for_file(ErrorCode::PhotoUploadFailed, "ä \"b\".jpg", detail);
+  };
+  const struct {
+    const char* label;
+    std::vector<ScriptedReply> replies;
+    std::optional<AppError> error;  // none: uploaded
+    std::vector<int> pauses_ms;     // one uploadRetrying event before each pause
+  } cases[] = {
+      {"429 then 200", {ScriptedReply::error_code(429, "x"), ScriptedReply::empty(200)}, {}, {500}},
+      {"408, 502, 201", {ScriptedReply::empty(408), ScriptedReply::empty(502), ScriptedReply::empty(201)}, {}, {500, 1000}},
+      {"a 2xx error body is a success", {ScriptedReply::error_code(200, "invalidPhotoData")}, {}, {}},
+      {"5xx codes are never read",
+       {ScriptedReply::error_code(500, "invalidPhotoData"), ScriptedReply::error_code(500, "invalidPhotoData"),
+        ScriptedReply::error_code(500, "invalidPhotoData")},
+       sent("HTTP 500 Internal Server Error (after 3 attempts)"),
+       {500, 1000}},
+      {"401", {ScriptedReply::error_code(401, "photoLimitReached")}, AppError::plain(ErrorCode::Unauthorized), {}},
+      {"app update", {ScriptedReply::error_code(400, "appUpdateRequired")}, AppError::plain(ErrorCode::AppUpdateRequired), {}},
+      {"last photo code", {ScriptedReply::error_code(413, "fileNameTooLong")}, AppError::plain(ErrorCode::FileNameTooLong), {}},
+      {"404", {ScriptedReply::text(404, "no such gallery")}, sent("HTTP 404 Not Found: no such gallery"), {}},
+      {"no response, three times",
+       {ScriptedReply::drop_connection(), ScriptedReply::drop_connection(), ScriptedReply::drop_connection()},
+       sent("error sending request for url ({url}/galleries/g%2F1/photos) (after 3 attempts)"),
+       {500, 1000}},
+  };
+  const std::string photo = "photo bytes";
+  const std::string thumbnail = "thumbnail bytes";
+  const std::string api_key = "k";
+  for (const auto& c : cases) {
+    FakeService service;
+    service.script("POST", "/galleries/*/photos", c.replies);
+    RefusingEvents events;
+    std::vector<int> pauses;
+    quillmere::http::HttpClient client = quillmere::http::build_http_client();
+    const std::string url = service.url();
+    const quillmere::PhotoUpload upload{
+        url, "g/1", api_key, "ä \"b\".jpg",
+        {reinterpret_cast<const std::uint8_t*>(photo.data()), photo.size()},
+        {reinterpret_cast<const std::uint8_t*>(thumbnail.data()), thumbnail.size()}};
+    const auto result = quillmere::upload_photo(client, upload, events,
+                                                [&](std::chrono::milliseconds pause) { pauses.push_back(static_cast<int>(pause.count())); });
+    if (c.error) {
+      ASSERT_FALSE(result.has_value()) << c.label;
+      std::string detail = c.error->detail();
+      if (const auto at = detail.find("{url}"); at != std::string::npos) detail.replace(at, 5, url);
+      EXPECT_EQ(result.error().code(), c.error->code()) << c.label;
+      EXPECT_EQ(result.error().subject(), c.error->subject()) << c.label;
+      EXPECT_EQ(result.error().detail(), detail) << c.label;
+    } else {
+      EXPECT_TRUE(result.has_value()) << c.label;
+    }
+    EXPECT_EQ(pauses, c.pauses_ms) << c.label;
+    std::vector<std::string> retries;
+    for (std::size_t attempt = 2; attempt < c.pauses_ms.size() + 2; ++attempt) {
+      retries.push_back(R"({"status":"uploadRetrying","fileName":"ä \"b\".jpg","attempt":)" + std::to_string(attempt) +
+                        R"(,"attempts":3})");
+    }
+    EXPECT_EQ(events.payloads, retries) << c.label;
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), c.pauses_ms.size() + 1) << c.label;
+    for (const auto& request : requests) {
+      EXPECT_EQ(request.target, "/galleries/g%2F1/photos");
+      ASSERT_EQ(request.parts.size(), 2U);
+      EXPECT_EQ(request.parts[0].name, "photos");
+      EXPECT_EQ(request.parts[0].file_name, "ä \"b\".jpg");
+      EXPECT_EQ(request.parts[0].bytes, photo);
+      EXPECT_EQ(request.parts[1].name, "thumbnails");
+      EXPECT_EQ(request.parts[1].file_name, "ä \"b\".jpg");
+      EXPECT_EQ(request.parts[1].bytes, thumbnail);
+    }
+  }
 }
 
 TEST_F(Publish, ArgumentsAreCheckedBeforeAnyWork) {
