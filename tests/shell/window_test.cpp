@@ -173,33 +173,47 @@ class SilentServer {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 8) == 0;
   }
-  ~SilentServer() { ::close(fd_); }
+  ~SilentServer() {
+    for (const int client : clients_) ::close(client);
+    ::close(fd_);
+  }
 
   bool listening() const { return listening_; }
 
-  // Whether a client connected (and so still waits for its answer).
-  bool had_connection() const {
-    const int client = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK);
-    if (client < 0) return false;
-    ::close(client);
-    return true;
+  // Waits for a client and keeps its connection open, unanswered: its call stays under way.
+  bool hold_client(Clock::duration deadline) {
+    const auto until = Clock::now() + deadline;
+    while (Clock::now() < until) {
+      if (const int client = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK); client >= 0) {
+        clients_.push_back(client);
+        return true;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
   }
 
  private:
   int fd_;
   bool listening_ = false;
+  std::vector<int> clients_;
 };
 
-// Closes the picker the page left open (a modal dialog holds off the main window's close, as
-// for a user), then the main window.
-bool close_shell() {
+// Closes the shell as a user would: first the picker the page left open (a modal dialog holds
+// off the main window's close), then the main window, asked again until the process has ended
+// since GTK ignores the request while the picker's grab is still in place.
+std::optional<int> close_shell(ShellProcess& shell) {
   const auto until = Clock::now() + kExitDeadline;
   while (!request_window_close("Select Folder")) {
-    if (Clock::now() > until) return false;
+    if (Clock::now() > until) return std::nullopt;
     std::this_thread::sleep_for(100ms);
   }
-  std::this_thread::sleep_for(200ms);
-  return request_window_close("Quillmere");
+  while (Clock::now() < until) {
+    request_window_close("Select Folder");
+    request_window_close("Quillmere");
+    if (auto status = shell.wait_exit(1s)) return status;
+  }
+  return std::nullopt;
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& wanted) {
@@ -236,6 +250,18 @@ TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
     EXPECT_EQ(r["refusedCase"]["rejected"], "Command plugin:App|version not allowed by ACL");
     EXPECT_EQ(r["refusedUrl"]["rejected"], "Not allowed to open url file:///etc/hostname");
     EXPECT_EQ(r["grantedUnknown"]["rejected"], "Command plugin:path|join not found");
+    // The configured 800 x 600 window, kept after the refused resize.
+    EXPECT_EQ(r["viewport"], nlohmann::json::parse(R"({"width":800,"height":600})"));
+
+    // Only the page carries the policy, with the bridge script's digest added to script-src.
+    EXPECT_EQ(r["pageHeaders"]["status"], 200);
+    const std::string policy = r["pageHeaders"]["csp"].is_string() ? r["pageHeaders"]["csp"].get<std::string>() : "";
+    EXPECT_TRUE(policy.starts_with("default-src 'self'; img-src 'self' asset: quillmere://localhost data:; "
+                                   "style-src 'self' 'unsafe-inline'; script-src 'self' 'sha256-"))
+        << policy;
+    EXPECT_TRUE(policy.ends_with("='; connect-src 'self' ipc: quillmere://localhost")) << policy;
+    EXPECT_EQ(r["scriptHeaders"]["status"], 200);
+    EXPECT_TRUE(r["scriptHeaders"]["csp"].is_null());
 
     EXPECT_EQ(r["event"]["event"], "selftest://ping");
     EXPECT_EQ(r["event"]["payload"], nlohmann::json::parse(R"({"n":1})"));
@@ -251,12 +277,11 @@ TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
       EXPECT_FALSE(contains(opened, ignored)) << ignored;
     }
 
-    ASSERT_TRUE(close_shell());
-    EXPECT_EQ(shell.wait_exit(kExitDeadline), std::optional<int>(0)) << shell_output(home);
-    // The server call the page left running was under way when the window closed.
+    // The server call the page left running is under way when the window closes.
     if (silent.listening()) {
-      EXPECT_TRUE(silent.had_connection());
+      EXPECT_TRUE(silent.hold_client(kExitDeadline));
     }
+    EXPECT_EQ(close_shell(shell), std::optional<int>(0)) << shell_output(home);
   }
 
   // Local storage survives a restart.
@@ -265,8 +290,7 @@ TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
   const auto results = wait_for_results(home, {});
   ASSERT_TRUE(results) << shell_output(home);
   EXPECT_EQ((*results)["storedBefore"], "kept");
-  ASSERT_TRUE(close_shell());
-  EXPECT_EQ(again.wait_exit(kExitDeadline), std::optional<int>(0));
+  EXPECT_EQ(close_shell(again), std::optional<int>(0)) << shell_output(home);
 
   struct stat data_dir{};
   ASSERT_EQ(::stat((home.path() / "data/com.vantoro.quillmere").c_str(), &data_dir), 0);

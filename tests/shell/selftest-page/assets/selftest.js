@@ -21,7 +21,7 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 function nextEvent(handler) {
   return Promise.race([
     new Promise((resolve) => listeners.set(handler, resolve)),
-    pause(3000).then(() => null),
+    pause(10000).then(() => null),
   ]);
 }
 
@@ -55,6 +55,7 @@ async function run() {
   results.refusedBuiltin = await settle(invoke('plugin:window|set_size', { value: { width: 10, height: 10 } }));
   results.refusedCase = await settle(invoke('plugin:App|version'));
   results.refusedUrl = await settle(invoke('plugin:opener|open_url', { url: 'file:///etc/hostname' }));
+  results.viewport = { width: window.innerWidth, height: window.innerHeight };
   results.grantedUnknown = await settle(invoke('plugin:path|join', { paths: ['a', 'b'] }));
   results.pageHeaders = await headers('/index.html');
   results.scriptHeaders = await headers('/assets/selftest.js');
