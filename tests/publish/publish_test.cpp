@@ -309,7 +309,10 @@ TEST(UploadPhoto, RetryRules) {
     std::vector<int> pauses_ms;     // one uploadRetrying event before each pause
   } cases[] = {
       {"429 then 200", {ScriptedReply::error_code(429, "x"), ScriptedReply::empty(200)}, {}, {500}},
-      {"408, 502, 201", {ScriptedReply::empty(408), ScriptedReply::empty(502), ScriptedReply::empty(201)}, {}, {500, 1000}},
+      {"408, 502, 201",
+       {ScriptedReply::empty(408), ScriptedReply::empty(502), ScriptedReply::empty(201)},
+       {},
+       {500, 1000}},
       {"a 2xx error body is a success", {ScriptedReply::error_code(200, "invalidPhotoData")}, {}, {}},
       {"5xx codes are never read",
        {ScriptedReply::error_code(500, "invalidPhotoData"), ScriptedReply::error_code(500, "invalidPhotoData"),
@@ -317,8 +320,10 @@ TEST(UploadPhoto, RetryRules) {
        sent("HTTP 500 Internal Server Error (after 3 attempts)"),
        {500, 1000}},
       {"401", {ScriptedReply::error_code(401, "photoLimitReached")}, AppError::plain(ErrorCode::Unauthorized), {}},
-      {"app update", {ScriptedReply::error_code(400, "appUpdateRequired")}, AppError::plain(ErrorCode::AppUpdateRequired), {}},
-      {"last photo code", {ScriptedReply::error_code(413, "fileNameTooLong")}, AppError::plain(ErrorCode::FileNameTooLong), {}},
+      {"app update", {ScriptedReply::error_code(400, "appUpdateRequired")},
+       AppError::plain(ErrorCode::AppUpdateRequired), {}},
+      {"last photo code", {ScriptedReply::error_code(413, "fileNameTooLong")},
+       AppError::plain(ErrorCode::FileNameTooLong), {}},
       {"404", {ScriptedReply::text(404, "no such gallery")}, sent("HTTP 404 Not Found: no such gallery"), {}},
       {"no response, three times",
        {ScriptedReply::drop_connection(), ScriptedReply::drop_connection(), ScriptedReply::drop_connection()},
@@ -339,8 +344,8 @@ TEST(UploadPhoto, RetryRules) {
         url, "g/1", api_key, "ä \"b\".jpg",
         {reinterpret_cast<const std::uint8_t*>(photo.data()), photo.size()},
         {reinterpret_cast<const std::uint8_t*>(thumbnail.data()), thumbnail.size()}};
-    const auto result = quillmere::upload_photo(client, upload, events,
-                                                [&](std::chrono::milliseconds pause) { pauses.push_back(static_cast<int>(pause.count())); });
+    const auto record = [&](std::chrono::milliseconds pause) { pauses.push_back(static_cast<int>(pause.count())); };
+    const auto result = quillmere::upload_photo(client, upload, events, record);
     if (c.error) {
       ASSERT_FALSE(result.has_value()) << c.label;
       std::string detail = c.error->detail();
