@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/acl/permissions.hpp"
+#include "shell/config/content_security_policy.hpp"
 
 namespace {
 
@@ -59,6 +60,18 @@ TEST(Permissions, ApplicationCommandsNeedOnlyTheOwnPage) {
   const auto refused = permissions.check_app_command("list_images", {"main", false});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Command list_images not allowed by ACL");
+}
+
+TEST(Permissions, OwnPagesAreThoseOnTheApplicationOrigin) {
+  using quillmere::shell::is_app_url;
+  for (const char* url : {"quillmere://localhost", "quillmere://localhost/", "quillmere://localhost/index.html?a#b",
+                          "quillmere://localhost?lang=fr", "quillmere://localhost#top"}) {
+    EXPECT_TRUE(is_app_url(url)) << url;
+  }
+  for (const char* url : {"quillmere://localhost.example.org/", "quillmere://localhostx/", "quillmere://other/",
+                          "https://localhost/", "QUILLMERE://localhost/", "", "about:blank"}) {
+    EXPECT_FALSE(is_app_url(url)) << url;
+  }
 }
 
 TEST(Permissions, OpenerScopeAllowsMailTelAndWebUrlsOnly) {

@@ -23,6 +23,12 @@ std::array<Directive, 5> configured_directives() {
 
 }  // namespace
 
+bool is_app_url(std::string_view url) noexcept {
+  if (!url.starts_with(kAppOrigin)) return false;
+  const std::string_view rest = url.substr(kAppOrigin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
 std::string content_security_policy() { return content_security_policy_with({}); }
 
 std::string content_security_policy_with(std::span<const PolicyDigest> digests) {

@@ -12,6 +12,9 @@ namespace quillmere::shell {
 // bridge all live on the one custom scheme.
 inline constexpr std::string_view kAppOrigin = "quillmere://localhost";
 
+// Whether `url` is on the application's origin: one of the pages the asset scheme serves.
+bool is_app_url(std::string_view url) noexcept;
+
 // The configured policy of the web UI: five directives joined by "; ".
 std::string content_security_policy();
 

@@ -111,8 +111,7 @@ bool Bridge::own_page() const {
   if (view_ == nullptr) return false;
   const char* uri = webkit_web_view_get_uri(view_);
   if (uri == nullptr) return false;
-  const std::string_view page(uri);
-  return page.starts_with(kAppOrigin) && page.size() > kAppOrigin.size() && page[kAppOrigin.size()] == '/';
+  return is_app_url(uri);
 }
 
 void Bridge::receive(const std::string& message, PageAnswer answer) {

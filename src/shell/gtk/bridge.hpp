@@ -29,7 +29,7 @@ using PageAnswer = std::move_only_function<void(bool ok, std::string json)>;
 
 // The page's side of the shell: its postMessage calls (built-in commands behind the grants,
 // application commands to the handler) and the events delivered to its listeners. Lives on
-// the main thread; only `events()` may be used from other threads.
+// the main thread; only the sink that `events()` returns may be used from other threads.
 class Bridge : public std::enable_shared_from_this<Bridge> {
  public:
   Bridge(const AppContext& context, ShellPlugins plugins, InvokeHandler handler);

@@ -17,10 +17,6 @@ namespace {
 
 constexpr const char* kMessageHandler = "quillmere";
 
-bool is_app_uri(std::string_view uri) {
-  return uri.starts_with(kAppOrigin) && (uri.size() == kAppOrigin.size() || uri[kAppOrigin.size()] == '/');
-}
-
 // A private folder for the web view's persistent data, created with mode 0700.
 std::expected<std::string, std::string> private_folder(const char* base, std::string_view identifier) {
   GCharPtr path(g_build_filename(base, std::string(identifier).c_str(), nullptr));
@@ -37,7 +33,7 @@ gboolean decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, 
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (uri != nullptr && is_app_uri(uri)) return FALSE;
+      if (uri != nullptr && is_app_url(uri)) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
