@@ -243,6 +243,7 @@ TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
 
     EXPECT_EQ(r["inlineScriptRan"], false);
     EXPECT_TRUE(r["storedBefore"].is_null());
+    EXPECT_TRUE(r["storedLateBefore"].is_null());
     EXPECT_EQ(r["listImages"], nlohmann::json::parse(R"({"resolved":[]})"));
     EXPECT_EQ(r["unknown"]["rejected"], "Command no_such_command not found");
     EXPECT_EQ(r["version"]["resolved"], "1.3.0");
@@ -290,6 +291,7 @@ TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
   const auto results = wait_for_results(home, {});
   ASSERT_TRUE(results) << shell_output(home);
   EXPECT_EQ((*results)["storedBefore"], "kept");
+  EXPECT_EQ((*results)["storedLateBefore"], "kept");
   EXPECT_EQ(close_shell(again), std::optional<int>(0)) << shell_output(home);
 
   struct stat data_dir{};

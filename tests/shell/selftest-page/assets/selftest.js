@@ -47,6 +47,7 @@ async function run() {
   const results = {};
   results.inlineScriptRan = window.inlineScriptRan === true;
   results.storedBefore = localStorage.getItem('quillmere:selftest');
+  results.storedLateBefore = localStorage.getItem('quillmere:selftest-late');
   localStorage.setItem('quillmere:selftest', 'kept');
 
   results.listImages = await settle(invoke('list_images', { folder: '/', extensions: ['none'] }));
@@ -84,6 +85,8 @@ async function run() {
   invoke('plugin:dialog|open', { options: { directory: true, multiple: false } }).catch(() => {});
   invoke('get_account_plan', { serverUrl: 'http://127.0.0.1:47813', apiKey: 'k' }).catch(() => {});
 
+  // Written just before the window closes.
+  localStorage.setItem('quillmere:selftest-late', 'kept');
   await invoke('plugin:opener|open_url', {
     url: 'https://selftest.invalid/results#' + encodeURIComponent(JSON.stringify(results)),
   });
