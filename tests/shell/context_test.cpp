@@ -95,6 +95,7 @@ TEST(RunDeathTest, AShellThatCannotRunExits101WithOneLine) {
       {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("GDK_BACKEND", "x11", 1);
         quillmere::app::run(assets());
       },
       testing::ExitedWithCode(101), "^error while running the application: cannot open the display\n$");

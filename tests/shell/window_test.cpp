@@ -80,7 +80,10 @@ class DesktopHome {
     std::vector<std::string> env;
     for (char** item = environ; *item != nullptr; ++item) {
       const std::string_view entry(*item);
-      if (entry.starts_with("HOME=") || entry.starts_with("XDG_")) continue;
+      if (entry.starts_with("HOME=") || entry.starts_with("XDG_") || entry.starts_with("WAYLAND_DISPLAY=") ||
+          entry.starts_with("GDK_BACKEND=")) {
+        continue;
+      }
       env.emplace_back(entry);
     }
     const std::string home = path().string();
@@ -90,6 +93,8 @@ class DesktopHome {
     env.push_back("XDG_CACHE_HOME=" + home + "/cache");
     env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
     env.push_back("GIO_USE_VFS=local");
+    // The X server of the test run, even inside a desktop session.
+    env.push_back("GDK_BACKEND=x11");
     return env;
   }
 
