@@ -437,11 +437,12 @@ DecodeStatus JsonPullReader::begin_object(std::string_view expected) {
   return {};
 }
 
-Decoded<std::optional<std::string>> JsonPullReader::next_key() {
+Decoded<bool> JsonPullReader::advance_to_entry(char close, std::string_view eof_text,
+                                               std::string_view separator_fault) {
   skip_whitespace();
   auto c = peek();
-  if (!c) return std::unexpected(peek_error(std::string(kEofObject)));
-  if (*c == '}') return std::optional<std::string>{};
+  if (!c) return std::unexpected(peek_error(std::string(eof_text)));
+  if (*c == close) return false;
   if (*c == ',' && !first_.back()) {
     ++index_;
     skip_whitespace();
@@ -449,11 +450,18 @@ Decoded<std::optional<std::string>> JsonPullReader::next_key() {
   } else if (first_.back()) {
     first_.back() = false;
   } else {
-    return std::unexpected(peek_error("expected `,` or `}`"));
+    return std::unexpected(peek_error(std::string(separator_fault)));
   }
   if (!c) return std::unexpected(peek_error(std::string(kEofValue)));
-  if (*c == '}') return std::unexpected(peek_error(std::string(kTrailingComma)));
-  if (*c != '"') return std::unexpected(peek_error("key must be a string"));
+  if (*c == close) return std::unexpected(peek_error(std::string(kTrailingComma)));
+  return true;
+}
+
+Decoded<std::optional<std::string>> JsonPullReader::next_key() {
+  const auto more = advance_to_entry('}', kEofObject, "expected `,` or `}`");
+  if (!more) return std::unexpected(more.error());
+  if (!*more) return std::optional<std::string>{};
+  if (peek() != '"') return std::unexpected(peek_error("key must be a string"));
   ++index_;
   auto key = parse_string_body();
   if (!key) return std::unexpected(std::move(key.error()));
@@ -490,24 +498,7 @@ DecodeStatus JsonPullReader::begin_array(std::string_view expected) {
   return {};
 }
 
-Decoded<bool> JsonPullReader::next_element() {
-  skip_whitespace();
-  auto c = peek();
-  if (!c) return std::unexpected(peek_error(std::string(kEofList)));
-  if (*c == ']') return false;
-  if (*c == ',' && !first_.back()) {
-    ++index_;
-    skip_whitespace();
-    c = peek();
-  } else if (first_.back()) {
-    first_.back() = false;
-  } else {
-    return std::unexpected(peek_error("expected `,` or `]`"));
-  }
-  if (!c) return std::unexpected(peek_error(std::string(kEofValue)));
-  if (*c == ']') return std::unexpected(peek_error(std::string(kTrailingComma)));
-  return true;
-}
+Decoded<bool> JsonPullReader::next_element() { return advance_to_entry(']', kEofList, "expected `,` or `]`"); }
 
 DecodeStatus JsonPullReader::end_array() {
   skip_whitespace();
