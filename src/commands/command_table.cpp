@@ -10,7 +10,7 @@ namespace {
 using enum CommandMode;
 namespace h = handlers;
 
-constexpr std::array<CommandSpec, 20> kCommands{{
+constexpr std::array<CommandEntry, 20> kCommands{{
     {"list_images", Inline, h::list_images},
     {"precheck_export_conflicts", Inline, h::precheck_export_conflicts},
     {"precheck_annotation_conflicts", Inline, h::precheck_annotation_conflicts},
@@ -38,15 +38,15 @@ constexpr std::size_t kLongest = 29;
 constexpr std::size_t kMaxPerLength = 4;
 
 struct LengthBucket {
-  std::array<const CommandSpec*, kMaxPerLength> entries{};
+  std::array<const CommandEntry*, kMaxPerLength> entries{};
   std::size_t count = 0;
 };
 
 consteval std::array<LengthBucket, kLongest + 1> build_buckets() {
   std::array<LengthBucket, kLongest + 1> buckets{};
-  for (const CommandSpec& spec : kCommands) {
-    LengthBucket& bucket = buckets[spec.name.size()];
-    bucket.entries[bucket.count++] = &spec;
+  for (const CommandEntry& entry : kCommands) {
+    LengthBucket& bucket = buckets[entry.name.size()];
+    bucket.entries[bucket.count++] = &entry;
   }
   return buckets;
 }
@@ -54,17 +54,17 @@ consteval std::array<LengthBucket, kLongest + 1> build_buckets() {
 constexpr auto kBuckets = build_buckets();
 
 static_assert([] {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.name.size() < kShortest || spec.name.size() > kLongest) return false;
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.name.size() < kShortest || entry.name.size() > kLongest) return false;
   }
   return true;
 }());
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() noexcept { return kCommands; }
+std::span<const CommandEntry> command_table() noexcept { return kCommands; }
 
-const CommandSpec* find_command(std::string_view name) noexcept {
+const CommandEntry* find_command(std::string_view name) noexcept {
   if (name.size() < kShortest || name.size() > kLongest) return nullptr;
   const LengthBucket& bucket = kBuckets[name.size()];
   for (std::size_t i = 0; i < bucket.count; ++i) {

@@ -13,15 +13,15 @@ enum class CommandMode {
   Serial,  // a task on the one serial worker (credential store)
 };
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   CommandMode mode;
   CommandHandler handler;
 };
 
-std::span<const CommandSpec> command_table() noexcept;
+std::span<const CommandEntry> command_table() noexcept;
 
 // Exact, byte-for-byte match: one length test, then at most four whole-name comparisons.
-const CommandSpec* find_command(std::string_view name) noexcept;
+const CommandEntry* find_command(std::string_view name) noexcept;
 
 }  // namespace quillmere

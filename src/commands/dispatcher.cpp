@@ -6,9 +6,9 @@
 namespace quillmere {
 namespace {
 
-void run_and_answer(const CommandSpec& spec, InvokeCall& call, const CommandServices& services) {
-  const CommandContext context{Arguments(spec.name, call.args), call.events, services};
-  Reply reply = spec.handler(context);
+void run_and_answer(const CommandEntry& entry, InvokeCall& call, const CommandServices& services) {
+  const CommandContext context{Arguments(entry.name, call.args), call.events, services};
+  Reply reply = entry.handler(context);
   if (reply.ok) {
     call.responder.resolve(std::move(reply.json));
   } else {
@@ -21,26 +21,26 @@ void run_and_answer(const CommandSpec& spec, InvokeCall& call, const CommandServ
 Dispatcher::Dispatcher(CommandServices services) : services_(services), serial_("qm-serial", 1) {}
 
 bool Dispatcher::dispatch_command(InvokeCall&& call) {
-  const CommandSpec* spec = find_command(call.name);
-  if (spec == nullptr) return false;
+  const CommandEntry* entry = find_command(call.name);
+  if (entry == nullptr) return false;
 
-  switch (spec->mode) {
+  switch (entry->mode) {
     case CommandMode::Inline:
       // The caller keeps the call, so a body that throws must settle it here.
       try {
-        run_and_answer(*spec, call, services_);
+        run_and_answer(*entry, call, services_);
       } catch (...) {
         call.responder.abandon();
       }
       break;
     case CommandMode::Task:
       services_.runtime.spawn(
-          [spec, call = std::move(call), &services = services_]() mutable { run_and_answer(*spec, call, services); });
+          [entry, call = std::move(call), &services = services_]() mutable { run_and_answer(*entry, call, services); });
       break;
     case CommandMode::Serial:
-      serial_.submit([spec, call = std::move(call), &services = services_]() mutable {
+      serial_.submit([entry, call = std::move(call), &services = services_]() mutable {
         try {
-          run_and_answer(*spec, call, services);
+          run_and_answer(*entry, call, services);
         } catch (...) {
           // The call's responder settles it as it unwinds.
         }

@@ -4,8 +4,8 @@
 // read_record() takes it in object form ({"key": value, ...}) or array form ([value, ...]).
 //
 //   template <>
-//   struct RecordSpecOf<LanguageOption> {
-//     static constexpr auto spec = record_spec<LanguageOption>(
+//   struct RecordLayoutOf<LanguageOption> {
+//     static constexpr auto layout = record_layout<LanguageOption>(
 //         "LanguageOption", field<&LanguageOption::code>("code"), field<&LanguageOption::label>("label"));
 //   };
 //
@@ -36,16 +36,16 @@ enum class FieldPresence : std::uint8_t {
 };
 
 template <typename Record>
-struct FieldSpec {
+struct FieldLayout {
   std::string_view key;
   FieldPresence presence;
   DecodeStatus (*read)(JsonPullReader&, Record&);
 };
 
 template <typename Record, std::size_t N>
-struct RecordSpec {
+struct RecordLayout {
   std::string_view name;
-  std::array<FieldSpec<Record>, N> fields;
+  std::array<FieldLayout<Record>, N> fields;
 
   std::string expected() const { return "struct " + std::string(name); }
   std::string expected_length() const {
@@ -54,14 +54,14 @@ struct RecordSpec {
 };
 
 template <typename Record, typename... Fields>
-constexpr auto record_spec(std::string_view name, Fields... fields) {
-  return RecordSpec<Record, sizeof...(Fields)>{name, {fields...}};
+constexpr auto record_layout(std::string_view name, Fields... fields) {
+  return RecordLayout<Record, sizeof...(Fields)>{name, {fields...}};
 }
 
 // Specialised for every record that read_record() reads, nested ones included:
-//   template <> struct RecordSpecOf<R> { static constexpr auto spec = record_spec<R>(...); };
+//   template <> struct RecordLayoutOf<R> { static constexpr auto layout = record_layout<R>(...); };
 template <typename Record>
-struct RecordSpecOf;
+struct RecordLayoutOf;
 
 namespace record_detail {
 
@@ -86,7 +86,7 @@ struct IsVector<std::vector<T>> : std::true_type {};
 }  // namespace record_detail
 
 template <typename Record, std::size_t N>
-DecodeStatus read_record(JsonPullReader& reader, const RecordSpec<Record, N>& spec, Record& out);
+DecodeStatus read_record(JsonPullReader& reader, const RecordLayout<Record, N>& layout, Record& out);
 
 // One value of a field, by its type.
 template <typename T>
@@ -128,7 +128,7 @@ DecodeStatus read_value(JsonPullReader& reader, T& out) {
     }
     return reader.end_array();
   } else {
-    return read_record(reader, RecordSpecOf<T>::spec, out);
+    return read_record(reader, RecordLayoutOf<T>::layout, out);
   }
   return {};
 }
@@ -141,13 +141,13 @@ constexpr auto field(std::string_view key, std::optional<FieldPresence> presence
   using Value = typename Traits::value;
   const FieldPresence chosen = presence.value_or(record_detail::IsOptional<Value>::value ? FieldPresence::Optional
                                                                                          : FieldPresence::Required);
-  return FieldSpec<Record>{key, chosen, [](JsonPullReader& reader, Record& record) -> DecodeStatus {
+  return FieldLayout<Record>{key, chosen, [](JsonPullReader& reader, Record& record) -> DecodeStatus {
                              return read_value(reader, record.*Member);
                            }};
 }
 
 template <typename Record, std::size_t N>
-DecodeStatus read_record_object(JsonPullReader& reader, const RecordSpec<Record, N>& spec, Record& out) {
+DecodeStatus read_record_object(JsonPullReader& reader, const RecordLayout<Record, N>& layout, Record& out) {
   std::bitset<N> seen;
   for (;;) {
     auto key = reader.next_key();
@@ -155,7 +155,7 @@ DecodeStatus read_record_object(JsonPullReader& reader, const RecordSpec<Record,
     if (!*key) break;
     std::size_t index = N;
     for (std::size_t i = 0; i < N; ++i) {
-      if (spec.fields[i].key == **key) {
+      if (layout.fields[i].key == **key) {
         index = i;
         break;
       }
@@ -168,41 +168,41 @@ DecodeStatus read_record_object(JsonPullReader& reader, const RecordSpec<Record,
     if (seen[index]) return std::unexpected(reader.object_fault("duplicate field `" + **key + "`"));
     seen[index] = true;
     if (auto status = reader.read_colon(); !status) return status;
-    if (auto status = spec.fields[index].read(reader, out); !status) return status;
+    if (auto status = layout.fields[index].read(reader, out); !status) return status;
   }
   for (std::size_t i = 0; i < N; ++i) {
-    if (!seen[i] && spec.fields[i].presence == FieldPresence::Required) {
-      return std::unexpected(reader.object_fault("missing field `" + std::string(spec.fields[i].key) + "`"));
+    if (!seen[i] && layout.fields[i].presence == FieldPresence::Required) {
+      return std::unexpected(reader.object_fault("missing field `" + std::string(layout.fields[i].key) + "`"));
     }
   }
   return reader.end_object();
 }
 
 template <typename Record, std::size_t N>
-DecodeStatus read_record_array(JsonPullReader& reader, const RecordSpec<Record, N>& spec, Record& out) {
+DecodeStatus read_record_array(JsonPullReader& reader, const RecordLayout<Record, N>& layout, Record& out) {
   for (std::size_t i = 0; i < N; ++i) {
     auto more = reader.next_element();
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) {
-      if (spec.fields[i].presence == FieldPresence::Defaulted) continue;
+      if (layout.fields[i].presence == FieldPresence::Defaulted) continue;
       return std::unexpected(reader.array_fault("invalid length " + std::to_string(i) + ", expected " +
-                                                spec.expected_length()));
+                                                layout.expected_length()));
     }
-    if (auto status = spec.fields[i].read(reader, out); !status) return status;
+    if (auto status = layout.fields[i].read(reader, out); !status) return status;
   }
   return reader.end_array();
 }
 
 template <typename Record, std::size_t N>
-DecodeStatus read_record(JsonPullReader& reader, const RecordSpec<Record, N>& spec, Record& out) {
+DecodeStatus read_record(JsonPullReader& reader, const RecordLayout<Record, N>& layout, Record& out) {
   switch (reader.peek_kind()) {
     case JsonKind::Object:
-      if (auto status = reader.begin_object(spec.expected()); !status) return status;
-      return read_record_object(reader, spec, out);
+      if (auto status = reader.begin_object(layout.expected()); !status) return status;
+      return read_record_object(reader, layout, out);
     case JsonKind::Array:
-      if (auto status = reader.begin_array(spec.expected()); !status) return status;
-      return read_record_array(reader, spec, out);
-    default: return std::unexpected(reader.invalid_type(spec.expected()));
+      if (auto status = reader.begin_array(layout.expected()); !status) return status;
+      return read_record_array(reader, layout, out);
+    default: return std::unexpected(reader.invalid_type(layout.expected()));
   }
 }
 
@@ -211,7 +211,7 @@ template <typename Record>
 Decoded<Record> parse_record(std::string_view text) {
   JsonPullReader reader(text);
   Record record{};
-  if (auto status = read_record(reader, RecordSpecOf<Record>::spec, record); !status) return std::unexpected(std::move(status.error()));
+  if (auto status = read_record(reader, RecordLayoutOf<Record>::layout, record); !status) return std::unexpected(std::move(status.error()));
   if (auto status = reader.finish(); !status) return std::unexpected(std::move(status.error()));
   return record;
 }

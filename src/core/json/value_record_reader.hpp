@@ -30,16 +30,16 @@ inline std::unexpected<std::string> value_invalid_type(const nlohmann::json& val
 }
 
 template <typename Record>
-struct ValueFieldSpec {
+struct ValueFieldLayout {
   std::string_view key;
   FieldPresence presence;
   ValueStatus (*read)(const nlohmann::json&, Record&);
 };
 
 template <typename Record, std::size_t N>
-struct ValueRecordSpec {
+struct ValueRecordLayout {
   std::string_view name;
-  std::array<ValueFieldSpec<Record>, N> fields;
+  std::array<ValueFieldLayout<Record>, N> fields;
 
   std::string expected() const { return "struct " + std::string(name); }
   std::string expected_length() const {
@@ -48,16 +48,16 @@ struct ValueRecordSpec {
 };
 
 template <typename Record, typename... Fields>
-constexpr auto value_record_spec(std::string_view name, Fields... fields) {
-  return ValueRecordSpec<Record, sizeof...(Fields)>{name, {fields...}};
+constexpr auto value_record_layout(std::string_view name, Fields... fields) {
+  return ValueRecordLayout<Record, sizeof...(Fields)>{name, {fields...}};
 }
 
 // Specialised for every record read by read_json_value(), nested ones included.
 template <typename Record>
-struct ValueRecordSpecOf;
+struct ValueRecordLayoutOf;
 
 template <typename Record, std::size_t N>
-ValueStatus read_json_record(const nlohmann::json& value, const ValueRecordSpec<Record, N>& spec, Record& out);
+ValueStatus read_json_record(const nlohmann::json& value, const ValueRecordLayout<Record, N>& layout, Record& out);
 
 // The nearest 32-bit float, infinite beyond its range.
 float to_float32(double value) noexcept;
@@ -112,7 +112,7 @@ ValueStatus read_json_value(const nlohmann::json& value, T& out) {
       if (auto status = read_json_value(item, out.emplace_back()); !status) return status;
     }
   } else {
-    return read_json_record(value, ValueRecordSpecOf<T>::spec, out);
+    return read_json_record(value, ValueRecordLayoutOf<T>::layout, out);
   }
   return {};
 }
@@ -125,7 +125,7 @@ constexpr auto value_field(std::string_view key, std::optional<FieldPresence> pr
   using Value = typename Traits::value;
   const FieldPresence chosen = presence.value_or(record_detail::IsOptional<Value>::value ? FieldPresence::Optional
                                                                                          : FieldPresence::Required);
-  return ValueFieldSpec<Record>{key, chosen, [](const nlohmann::json& value, Record& record) -> ValueStatus {
+  return ValueFieldLayout<Record>{key, chosen, [](const nlohmann::json& value, Record& record) -> ValueStatus {
                                   return read_json_value(value, record.*Member);
                                 }};
 }
@@ -133,7 +133,7 @@ constexpr auto value_field(std::string_view key, std::optional<FieldPresence> pr
 template <auto Member, auto Reader>
 constexpr auto value_field_with(std::string_view key) {
   using Record = typename record_detail::MemberOf<decltype(Member)>::record;
-  return ValueFieldSpec<Record>{key, FieldPresence::Required,
+  return ValueFieldLayout<Record>{key, FieldPresence::Required,
                                 [](const nlohmann::json& value, Record& record) -> ValueStatus {
                                   auto read = Reader(value);
                                   if (!read) return std::unexpected(std::move(read.error()));
@@ -143,20 +143,20 @@ constexpr auto value_field_with(std::string_view key) {
 }
 
 template <typename Record, std::size_t N>
-ValueStatus read_json_record(const nlohmann::json& value, const ValueRecordSpec<Record, N>& spec, Record& out) {
+ValueStatus read_json_record(const nlohmann::json& value, const ValueRecordLayout<Record, N>& layout, Record& out) {
   if (value.is_object()) {
     std::array<bool, N> seen{};
     for (const auto& [key, item] : value.items()) {
       for (std::size_t i = 0; i < N; ++i) {
-        if (spec.fields[i].key != key) continue;
+        if (layout.fields[i].key != key) continue;
         seen[i] = true;
-        if (auto status = spec.fields[i].read(item, out); !status) return status;
+        if (auto status = layout.fields[i].read(item, out); !status) return status;
         break;
       }
     }
     for (std::size_t i = 0; i < N; ++i) {
-      if (!seen[i] && spec.fields[i].presence == FieldPresence::Required) {
-        return std::unexpected("missing field `" + std::string(spec.fields[i].key) + "`");
+      if (!seen[i] && layout.fields[i].presence == FieldPresence::Required) {
+        return std::unexpected("missing field `" + std::string(layout.fields[i].key) + "`");
       }
     }
     return {};
@@ -165,17 +165,17 @@ ValueStatus read_json_record(const nlohmann::json& value, const ValueRecordSpec<
     std::size_t next = 0;
     for (std::size_t i = 0; i < N; ++i) {
       if (next >= value.size()) {
-        if (spec.fields[i].presence == FieldPresence::Defaulted) continue;
-        return std::unexpected("invalid length " + std::to_string(i) + ", expected " + spec.expected_length());
+        if (layout.fields[i].presence == FieldPresence::Defaulted) continue;
+        return std::unexpected("invalid length " + std::to_string(i) + ", expected " + layout.expected_length());
       }
-      if (auto status = spec.fields[i].read(value[next++], out); !status) return status;
+      if (auto status = layout.fields[i].read(value[next++], out); !status) return status;
     }
     if (next < value.size()) {
       return std::unexpected("invalid length " + std::to_string(value.size()) + ", expected fewer elements in array");
     }
     return {};
   }
-  return value_invalid_type(value, spec.expected());
+  return value_invalid_type(value, layout.expected());
 }
 
 }  // namespace quillmere

@@ -6,13 +6,13 @@
 namespace quillmere {
 
 template <>
-struct RecordSpecOf<AccountInfo> {
-  static constexpr auto spec = record_spec<AccountInfo>("AccountInfo", field<&AccountInfo::plan>("plan"));
+struct RecordLayoutOf<AccountInfo> {
+  static constexpr auto layout = record_layout<AccountInfo>("AccountInfo", field<&AccountInfo::plan>("plan"));
 };
 
 template <>
-struct RecordSpecOf<AccountSettings> {
-  static constexpr auto spec = record_spec<AccountSettings>(
+struct RecordLayoutOf<AccountSettings> {
+  static constexpr auto layout = record_layout<AccountSettings>(
       "AccountSettings", field<&AccountSettings::plan>("plan"), field<&AccountSettings::email>("email"),
       field<&AccountSettings::notification_email>("notificationEmail"), field<&AccountSettings::language>("language"),
       field<&AccountSettings::total_photo_limit>("totalPhotoLimit"),
@@ -20,28 +20,28 @@ struct RecordSpecOf<AccountSettings> {
 };
 
 template <>
-struct RecordSpecOf<NotificationEmailSettings> {
-  static constexpr auto spec = record_spec<NotificationEmailSettings>(
+struct RecordLayoutOf<NotificationEmailSettings> {
+  static constexpr auto layout = record_layout<NotificationEmailSettings>(
       "NotificationEmailSettings", field<&NotificationEmailSettings::email>("email"),
       field<&NotificationEmailSettings::notification_email>("notificationEmail"));
 };
 
 template <>
-struct RecordSpecOf<LanguageOption> {
-  static constexpr auto spec = record_spec<LanguageOption>("LanguageOption", field<&LanguageOption::code>("code"),
+struct RecordLayoutOf<LanguageOption> {
+  static constexpr auto layout = record_layout<LanguageOption>("LanguageOption", field<&LanguageOption::code>("code"),
                                                            field<&LanguageOption::label>("label"));
 };
 
 template <>
-struct RecordSpecOf<LanguagesResponse> {
-  static constexpr auto spec =
-      record_spec<LanguagesResponse>("LanguagesResponse", field<&LanguagesResponse::languages>("languages"));
+struct RecordLayoutOf<LanguagesResponse> {
+  static constexpr auto layout =
+      record_layout<LanguagesResponse>("LanguagesResponse", field<&LanguagesResponse::languages>("languages"));
 };
 
 template <>
-struct RecordSpecOf<LanguageSettings> {
-  static constexpr auto spec =
-      record_spec<LanguageSettings>("LanguageSettings", field<&LanguageSettings::language>("language"));
+struct RecordLayoutOf<LanguageSettings> {
+  static constexpr auto layout =
+      record_layout<LanguageSettings>("LanguageSettings", field<&LanguageSettings::language>("language"));
 };
 
 std::expected<AccountInfo, JsonDecodeError> parse_account_info(std::string_view body) {

@@ -5,8 +5,8 @@
 namespace quillmere {
 
 template <>
-struct RecordSpecOf<ErrorBody> {
-  static constexpr auto spec = record_spec<ErrorBody>("ErrorBody", field<&ErrorBody::code>("code"));
+struct RecordLayoutOf<ErrorBody> {
+  static constexpr auto layout = record_layout<ErrorBody>("ErrorBody", field<&ErrorBody::code>("code"));
 };
 
 std::expected<ErrorBody, JsonDecodeError> parse_error_body(std::string_view text) {

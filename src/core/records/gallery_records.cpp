@@ -6,15 +6,15 @@
 namespace quillmere {
 
 template <>
-struct RecordSpecOf<CreateGalleryResponse> {
-  static constexpr auto spec =
-      record_spec<CreateGalleryResponse>("CreateGalleryResponse", field<&CreateGalleryResponse::id>("id"),
+struct RecordLayoutOf<CreateGalleryResponse> {
+  static constexpr auto layout =
+      record_layout<CreateGalleryResponse>("CreateGalleryResponse", field<&CreateGalleryResponse::id>("id"),
                                          field<&CreateGalleryResponse::access_token>("accessToken"));
 };
 
 template <>
-struct RecordSpecOf<GallerySummary> {
-  static constexpr auto spec = record_spec<GallerySummary>(
+struct RecordLayoutOf<GallerySummary> {
+  static constexpr auto layout = record_layout<GallerySummary>(
       "GallerySummary", field<&GallerySummary::id>("id"), field<&GallerySummary::name>("name"),
       field<&GallerySummary::access_token>("accessToken"), field<&GallerySummary::created_at>("createdAt"),
       field<&GallerySummary::photo_count>("photoCount"), field<&GallerySummary::selected_count>("selectedCount"),
@@ -25,8 +25,8 @@ struct RecordSpecOf<GallerySummary> {
 };
 
 template <>
-struct RecordSpecOf<ListGalleriesResponse> {
-  static constexpr auto spec = record_spec<ListGalleriesResponse>(
+struct RecordLayoutOf<ListGalleriesResponse> {
+  static constexpr auto layout = record_layout<ListGalleriesResponse>(
       "ListGalleriesResponse", field<&ListGalleriesResponse::galleries>("galleries"));
 };
 

@@ -9,24 +9,24 @@ namespace quillmere {
 // Service replies.
 
 template <>
-struct RecordSpecOf<AnnotationInfo> {
-  static constexpr auto spec = record_spec<AnnotationInfo>(
+struct RecordLayoutOf<AnnotationInfo> {
+  static constexpr auto layout = record_layout<AnnotationInfo>(
       "AnnotationInfo", field<&AnnotationInfo::text>("text"), field<&AnnotationInfo::has_audio>("hasAudio"),
       field<&AnnotationInfo::audio_extension>("audioExtension"), field<&AnnotationInfo::has_drawing>("hasDrawing"));
 };
 
 template <>
-struct RecordSpecOf<SelectedPhotoResponse> {
-  static constexpr auto spec = record_spec<SelectedPhotoResponse>(
+struct RecordLayoutOf<SelectedPhotoResponse> {
+  static constexpr auto layout = record_layout<SelectedPhotoResponse>(
       "SelectedPhotoResponse", field<&SelectedPhotoResponse::id>("id"),
       field<&SelectedPhotoResponse::file_name>("fileName"),
       field<&SelectedPhotoResponse::annotation>("annotation", FieldPresence::Defaulted));
 };
 
 template <>
-struct RecordSpecOf<SelectionsResponse> {
-  static constexpr auto spec =
-      record_spec<SelectionsResponse>("SelectionsResponse", field<&SelectionsResponse::photos>("photos"));
+struct RecordLayoutOf<SelectionsResponse> {
+  static constexpr auto layout =
+      record_layout<SelectionsResponse>("SelectionsResponse", field<&SelectionsResponse::photos>("photos"));
 };
 
 std::expected<SelectionsResponse, JsonDecodeError> parse_selections_response(std::string_view body) {
@@ -36,16 +36,16 @@ std::expected<SelectionsResponse, JsonDecodeError> parse_selections_response(std
 // Arguments from the UI.
 
 template <>
-struct ValueRecordSpecOf<AnnotationInfo> {
-  static constexpr auto spec = value_record_spec<AnnotationInfo>(
+struct ValueRecordLayoutOf<AnnotationInfo> {
+  static constexpr auto layout = value_record_layout<AnnotationInfo>(
       "AnnotationInfo", value_field<&AnnotationInfo::text>("text"), value_field<&AnnotationInfo::has_audio>("hasAudio"),
       value_field<&AnnotationInfo::audio_extension>("audioExtension"),
       value_field<&AnnotationInfo::has_drawing>("hasDrawing"));
 };
 
 template <>
-struct ValueRecordSpecOf<SelectedPhoto> {
-  static constexpr auto spec = value_record_spec<SelectedPhoto>(
+struct ValueRecordLayoutOf<SelectedPhoto> {
+  static constexpr auto layout = value_record_layout<SelectedPhoto>(
       "SelectedPhoto", value_field<&SelectedPhoto::id>("id"), value_field<&SelectedPhoto::file_name>("fileName"),
       value_field<&SelectedPhoto::annotation>("annotation"));
 };

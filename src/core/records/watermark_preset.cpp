@@ -105,8 +105,8 @@ std::expected<WatermarkContent, std::string> deserialize_watermark_content(const
 }  // namespace
 
 template <>
-struct ValueRecordSpecOf<WatermarkPreset> {
-  static constexpr auto spec = value_record_spec<WatermarkPreset>(
+struct ValueRecordLayoutOf<WatermarkPreset> {
+  static constexpr auto layout = value_record_layout<WatermarkPreset>(
       "WatermarkPreset", value_field_with<&WatermarkPreset::content, &deserialize_watermark_content>("content"),
       value_field_with<&WatermarkPreset::position, &deserialize_watermark_position>("position"),
       value_field<&WatermarkPreset::opacity>("opacity"), value_field<&WatermarkPreset::scale>("scale"),

@@ -74,7 +74,7 @@ AppContext build_app_context(const AssetTable& assets) {
       .product_name = version::kProductName,
       .version = version::kVersion,
       .identifier = version::kIdentifier,
-      .window = WindowSpec{},
+      .window = WindowSettings{},
       .security_policy = content_security_policy(),
       .development_server = DevelopmentServer{},
       .built_ui_folder = "../dist",

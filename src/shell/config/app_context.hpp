@@ -13,7 +13,7 @@
 namespace quillmere::shell {
 
 // The one window. Settings the shell leaves at its defaults are not listed.
-struct WindowSpec {
+struct WindowSettings {
   std::string_view label = "main";
   std::string_view title = "Quillmere";
   std::string_view page = "index.html";
@@ -46,7 +46,7 @@ struct AppConfiguration {
   std::string_view product_name;
   std::string_view version;
   std::string_view identifier;
-  WindowSpec window;
+  WindowSettings window;
   std::string security_policy;
   DevelopmentServer development_server;
   std::string_view built_ui_folder;

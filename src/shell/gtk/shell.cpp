@@ -85,20 +85,20 @@ GdkPixbuf* decode_icon(std::span<const std::uint8_t> png) {
 }
 
 void configure_window(GtkWindow* window, const AppContext& context) {
-  const WindowSpec& spec = context.config.window;
-  gtk_window_set_title(window, std::string(spec.title).c_str());
-  gtk_window_set_default_size(window, static_cast<gint>(spec.width), static_cast<gint>(spec.height));
-  gtk_window_set_resizable(window, spec.resizable ? TRUE : FALSE);
-  gtk_window_set_deletable(window, spec.closable ? TRUE : FALSE);
-  gtk_window_set_decorated(window, spec.decorations ? TRUE : FALSE);
-  gtk_window_set_keep_above(window, spec.always_on_top ? TRUE : FALSE);
-  gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar ? TRUE : FALSE);
+  const WindowSettings& settings = context.config.window;
+  gtk_window_set_title(window, std::string(settings.title).c_str());
+  gtk_window_set_default_size(window, static_cast<gint>(settings.width), static_cast<gint>(settings.height));
+  gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
+  gtk_window_set_deletable(window, settings.closable ? TRUE : FALSE);
+  gtk_window_set_decorated(window, settings.decorations ? TRUE : FALSE);
+  gtk_window_set_keep_above(window, settings.always_on_top ? TRUE : FALSE);
+  gtk_window_set_skip_taskbar_hint(window, settings.skip_taskbar ? TRUE : FALSE);
   gtk_window_set_accept_focus(window, TRUE);
-  gtk_window_set_focus_on_map(window, spec.focused ? TRUE : FALSE);
+  gtk_window_set_focus_on_map(window, settings.focused ? TRUE : FALSE);
   GObjectPtr<GdkPixbuf> icon(decode_icon(context.default_window_icon));
   if (icon) gtk_window_set_icon(window, icon.get());
-  if (spec.maximized) gtk_window_maximize(window);
-  if (spec.fullscreen) gtk_window_fullscreen(window);
+  if (settings.maximized) gtk_window_maximize(window);
+  if (settings.fullscreen) gtk_window_fullscreen(window);
 }
 
 }  // namespace
