@@ -314,16 +314,20 @@ DecodeStatus JsonPullReader::parse_escape(std::string& out) {
   return {};
 }
 
+DecodeStatus JsonPullReader::scan_plain_run() {
+  while (index_ < text_.size()) {
+    const auto c = static_cast<unsigned char>(text_[index_]);
+    if (c == '"' || c == '\\' || c < 0x20) return {};
+    ++index_;
+  }
+  return std::unexpected(error(std::string(kEofString)));
+}
+
 Decoded<std::string> JsonPullReader::parse_string_body() {
   std::string out;
   std::size_t run_start = index_;
   for (;;) {
-    while (index_ < text_.size()) {
-      const auto c = static_cast<unsigned char>(text_[index_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++index_;
-    }
-    if (index_ == text_.size()) return std::unexpected(error(std::string(kEofString)));
+    if (auto status = scan_plain_run(); !status) return std::unexpected(std::move(status.error()));
     const char c = text_[index_];
     out.append(text_.substr(run_start, index_ - run_start));
     ++index_;
@@ -339,12 +343,7 @@ Decoded<std::string> JsonPullReader::parse_string_body() {
 
 DecodeStatus JsonPullReader::skip_string_body() {
   for (;;) {
-    while (index_ < text_.size()) {
-      const auto c = static_cast<unsigned char>(text_[index_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++index_;
-    }
-    if (index_ == text_.size()) return std::unexpected(error(std::string(kEofString)));
+    if (auto status = scan_plain_run(); !status) return std::unexpected(std::move(status.error()));
     const char c = text_[index_];
     if (c == '"') {
       ++index_;

@@ -69,6 +69,8 @@ class JsonPullReader {
   JsonDecodeError array_fault(std::string description);
 
  private:
+  // Moves past ordinary string bytes to the next quote, backslash or control character.
+  DecodeStatus scan_plain_run();
   // Moves to the next entry of the innermost object or array: false at its closing bracket,
   // true once the separator (none before the first entry) has been consumed.
   Decoded<bool> advance_to_entry(char close, std::string_view eof_text, std::string_view separator_fault);
