@@ -1,6 +1,9 @@
 #include "http/client.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +74,13 @@ struct ReplyHead {
 struct Transfer {
   ReplyHead head;
   std::string body;
+  std::size_t limit = kJsonReplyLimit;  // of a success body
+  int file = -1;                        // where a success body goes, when set
+  std::chrono::steady_clock::time_point deadline;
+  bool too_large = false;               // a success body went over its limit
+  bool error_body_cut = false;          // a non-success body reached kErrorBodyKept
+  std::size_t written = 0;              // success body bytes taken so far
+  int file_error = 0;                   // errno of a failed write to `file`
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -96,9 +106,50 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return length;
 }
 
+bool write_whole(int fd, std::string_view bytes, int& error_number) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error_number = written < 0 ? errno : EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Returning less than was handed over makes libcurl stop the transfer (CURLE_WRITE_ERROR).
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
-  return size * count;
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  const std::string_view piece(data, length);
+  const int status = transfer.head.status;
+  if (status < 200 || status > 299) {
+    const std::size_t room = kErrorBodyKept - transfer.body.size();
+    transfer.body.append(piece.substr(0, room));
+    if (length < room) return length;
+    transfer.error_body_cut = true;
+    return 0;
+  }
+  if (length > transfer.limit - transfer.written) {
+    transfer.too_large = true;
+    return 0;
+  }
+  transfer.written += length;
+  if (transfer.file < 0) {
+    transfer.body.append(piece);
+  } else if (!write_whole(transfer.file, piece, transfer.file_error)) {
+    return 0;
+  }
+  return length;
+}
+
+// Called by libcurl about once a second even while nothing arrives: the whole-request time
+// limit holds across slow bodies and long redirect chains.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& transfer = *static_cast<const Transfer*>(user);
+  return std::chrono::steady_clock::now() >= transfer.deadline ? 1 : 0;
 }
 
 // A request body handed to libcurl piece by piece.
@@ -204,7 +255,8 @@ void follow_redirect(Hop& hop, int status, bool other_origin) {
 // Sends one request of the chain on the client's handle; redirects are not followed here.
 // nullopt when the header list cannot be built.
 std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds connect_timeout,
-                                      std::chrono::milliseconds time_left, const Hop& hop) {
+                                      std::chrono::steady_clock::time_point deadline, const Hop& hop,
+                                      const Request& request) {
   curl_easy_reset(handle);
 
   curl::Slist headers;
@@ -224,6 +276,10 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   if (!listed) return std::nullopt;
 
   HopOutcome out;
+  out.transfer.limit = request.reply_limit();
+  out.transfer.file = request.reply_file();
+  out.transfer.deadline = deadline;
+  const auto time_left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   const std::string user_agent(version::kUserAgent);
   curl_easy_setopt(handle, CURLOPT_URL, hop.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -242,6 +298,9 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &out.transfer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &out.transfer);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &out.transfer);
   apply_upper_case_http_proxy(handle, hop.url);
 
   BodySource body{hop.body.value_or(std::string_view()), 0, &out.transfer.head};
@@ -270,6 +329,8 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   }
 
   out.code = curl_easy_perform(handle);
+  // A non-success body stopped at its kept length is a whole reply.
+  if (out.code == CURLE_WRITE_ERROR && out.transfer.error_body_cut) out.code = CURLE_OK;
   out.effective = display_url(info_text(handle, CURLINFO_EFFECTIVE_URL));
   out.redirect_url = info_text(handle, CURLINFO_REDIRECT_URL);
   return out;
@@ -291,6 +352,9 @@ std::string ClientError::text() const {
       break;
     case ErrorKind::Body:
       out = "request or response body error";
+      break;
+    case ErrorKind::TooLarge:
+      out = "request or response body error: reply body too large";
       break;
     case ErrorKind::Decode:
       out = "error decoding response body";
@@ -337,6 +401,16 @@ Request& Request::body(std::string bytes) {
 
 Request& Request::fail(ClientError error) {
   if (!error_) error_ = std::move(error);
+  return *this;
+}
+
+Request& Request::reply_limit(std::size_t bytes) {
+  reply_limit_ = bytes;
+  return *this;
+}
+
+Request& Request::reply_to_file(int fd) {
+  reply_file_ = fd;
   return *this;
 }
 
@@ -399,9 +473,10 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
   // The whole-request time-out spans the redirect chain.
   const auto deadline = std::chrono::steady_clock::now() + options_.request_timeout;
   for (long redirects = 0;; ++redirects) {
-    const auto time_left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (time_left.count() <= 0) return std::unexpected(ClientError(ErrorKind::Request, display_url(hop.url)));
-    std::optional<HopOutcome> outcome = perform_hop(handle, options_.connect_timeout, time_left, hop);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return std::unexpected(ClientError(ErrorKind::Request, display_url(hop.url)));
+    }
+    std::optional<HopOutcome> outcome = perform_hop(handle, options_.connect_timeout, deadline, hop, request);
     if (!outcome) return std::unexpected(ClientError(ErrorKind::Builder));
     const ReplyHead& head = outcome->transfer.head;
     const bool redirecting = is_followed_redirect(head.status) && !outcome->redirect_url.empty();
@@ -410,9 +485,13 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
       // A failure after a final reply's headers is a body error; one on the way to the reply,
       // or while a redirect was being received, belongs to the request.
       if (head.complete && head.status >= 200 && !redirecting && is_after_head_failure(outcome->code)) {
-        return Response(head.status, head.headers, ClientError(ErrorKind::Body, outcome->effective),
-                        outcome->effective);
+        const ErrorKind kind = outcome->transfer.too_large ? ErrorKind::TooLarge : ErrorKind::Body;
+        return Response(head.status, head.headers, ClientError(kind, outcome->effective), outcome->effective);
       }
+      return std::unexpected(ClientError(ErrorKind::Request, outcome->effective));
+    }
+    // A connection closed inside the head leaves libcurl content; nothing usable arrived.
+    if (!head.complete || head.status < 100) {
       return std::unexpected(ClientError(ErrorKind::Request, outcome->effective));
     }
     if (!redirecting) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -15,6 +16,12 @@ namespace quillmere::http {
 
 enum class Method : std::uint8_t { Get, Put, Post, Delete };
 
+// Ceilings of reply bodies. A success body beyond its request's ceiling fails the request
+// with a TooLarge body error; of any other reply only the first kErrorBodyKept bytes are kept.
+inline constexpr std::size_t kJsonReplyLimit = std::size_t{16} << 20;
+inline constexpr std::size_t kMediaReplyLimit = std::size_t{256} << 20;
+inline constexpr std::size_t kErrorBodyKept = std::size_t{64} << 10;
+
 struct Header {
   std::string name;
   std::string value;
@@ -26,6 +33,7 @@ enum class ErrorKind : std::uint8_t {
   Request,   // "error sending request": connecting, TLS, proxy, sending, a time-out before the reply
   Redirect,  // "error following redirect": more redirects than the limit
   Body,      // "request or response body error": the reply broke off after its headers
+  TooLarge,  // "request or response body error: reply body too large": over the request's ceiling
   Decode,    // "error decoding response body": a success reply that is not the expected record
 };
 
@@ -63,12 +71,19 @@ class Request {
   Request& body(std::string bytes);
   // Marks the request as unusable; send() answers the builder error without sending.
   Request& fail(ClientError error);
+  // The largest success body accepted (kJsonReplyLimit unless set).
+  Request& reply_limit(std::size_t bytes);
+  // A success body goes to this open file, written from its current offset, instead of
+  // memory; the Response then holds an empty body. The descriptor stays the caller's.
+  Request& reply_to_file(int fd);
 
   Method method() const noexcept { return method_; }
   const std::string& url() const noexcept { return url_; }
   const std::vector<Header>& headers() const noexcept { return headers_; }
   const std::optional<std::string>& body_bytes() const noexcept { return body_; }
   const std::optional<ClientError>& error() const noexcept { return error_; }
+  std::size_t reply_limit() const noexcept { return reply_limit_; }
+  int reply_file() const noexcept { return reply_file_; }
   bool has_header(std::string_view name) const;
 
  private:
@@ -77,9 +92,12 @@ class Request {
   std::vector<Header> headers_;
   std::optional<std::string> body_;
   std::optional<ClientError> error_;
+  std::size_t reply_limit_ = kJsonReplyLimit;
+  int reply_file_ = -1;
 };
 
-// A reply whose status line and headers arrived. The body was read whole; when the transfer
+// A reply whose complete head (status line, headers and the blank line) arrived; a head cut
+// off before its end is a request error. The body was read whole (within its ceiling); when the transfer
 // broke off after the headers, the body is that error instead.
 class Response {
  public:

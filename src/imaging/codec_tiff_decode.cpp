@@ -17,17 +17,17 @@
 namespace quillmere::imaging::codecs {
 namespace {
 
+// libtiff reports recoverable problems through its error handler too; the message that goes
+// with a failure is the last one before it.
 struct Messages {
-  std::string first_error;
+  std::string last_error;
 };
 
 int on_error(TIFF*, void* user_data, const char* module, const char* format, va_list args) {
   auto* messages = static_cast<Messages*>(user_data);
-  if (messages->first_error.empty()) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    messages->first_error = (module != nullptr && *module != '\0') ? std::string(module) + ": " + text : text;
-  }
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  messages->last_error = (module != nullptr && *module != '\0') ? std::string(module) + ": " + text : text;
   return 1;
 }
 
@@ -63,7 +63,7 @@ struct TiffDeleter {
 };
 
 std::unexpected<std::string> failure(const Messages& messages, const char* fallback) {
-  return std::unexpected(messages.first_error.empty() ? std::string(fallback) : messages.first_error);
+  return std::unexpected(messages.last_error.empty() ? std::string(fallback) : messages.last_error);
 }
 
 template <typename T>

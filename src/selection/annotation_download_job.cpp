@@ -1,11 +1,13 @@
 #include "selection/annotation_download_job.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <span>
 #include <string_view>
 
 #include "selection/file_names.hpp"
 #include "selection/folders.hpp"
+#include "selection/part_files.hpp"
 #include "selection/sidecar_names.hpp"
 
 namespace quillmere::selection {
@@ -16,7 +18,7 @@ using namespace progress;
 
 struct PlannedWrite {
   std::string name;
-  std::string_view content;  // borrowed from the media it comes from
+  SidecarContent content;  // borrowed from the media it comes from
 };
 
 void emit(EventSink& events, AnnotationDownloadProgress event) {
@@ -28,11 +30,11 @@ std::vector<PlannedWrite> plan_writes(const std::vector<AnnotationMedia>& media)
   for (const AnnotationMedia& item : media) {
     const auto stem = safe_file_stem(item.file_name);
     if (!stem) continue;
-    if (item.text && !item.text->empty()) plan.push_back({comment_sidecar_name(*stem), *item.text});
+    if (item.text && !item.text->empty()) plan.push_back({comment_sidecar_name(*stem), std::string_view(*item.text)});
     if (item.audio && usable_audio_extension(item.audio->extension)) {
-      plan.push_back({audio_sidecar_name(*stem, item.audio->extension), item.audio->bytes});
+      plan.push_back({audio_sidecar_name(*stem, item.audio->extension), &item.audio->bytes});
     }
-    if (item.drawing) plan.push_back({drawing_sidecar_name(*stem), *item.drawing});
+    if (item.drawing) plan.push_back({drawing_sidecar_name(*stem), &*item.drawing});
   }
   return plan;
 }
@@ -40,7 +42,9 @@ std::vector<PlannedWrite> plan_writes(const std::vector<AnnotationMedia>& media)
 }  // namespace
 
 Result<TransferSummary> run_annotation_download(const AnnotationDownloadInput& input, EventSink& events) {
+  const auto run_start = std::chrono::system_clock::now();
   if (auto checked = require_directory(input.source_folder); !checked) return fail(std::move(checked.error()));
+  remove_stale_part_files(fs::path(input.source_folder), run_start);
 
   const std::vector<PlannedWrite> plan = plan_writes(input.media);
   const std::uint64_t total = plan.size() + input.failures.size();
@@ -57,7 +61,7 @@ Result<TransferSummary> run_annotation_download(const AnnotationDownloadInput& i
   const fs::path folder(input.source_folder);
   for (const PlannedWrite& write : plan) {
     const ConflictMode mode = conflict_mode_for(write.name, input.overwrite, input.skip);
-    auto placed = write_sidecar_file(folder / write.name, std::as_bytes(std::span(write.content)), mode);
+    auto placed = write_sidecar_content(folder / write.name, write.content, mode);
     ++index;
     if (!placed) {
       AppError error = placed.error().already_exists()

@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/os_error.hpp"
 #include "http/server_call.hpp"
 
 namespace quillmere::selection {
@@ -13,20 +14,22 @@ namespace {
 // Photos whose media are fetched at the same time.
 constexpr std::size_t kConcurrentPhotos = 8;
 
-// One annotation file of one photo: the 2xx reply body as it came.
-Result<std::string> fetch_media_file(const ServiceAccess& access, const std::string& photo_id,
-                                     std::string_view file_path) {
+// One annotation file of one photo: the 2xx reply body as it came, streamed to a file.
+Result<MediaFile> fetch_media_file(const ServiceAccess& access, const std::string& photo_id,
+                                   std::string_view file_path) {
   const http::DefaultError fallback(ErrorCode::AnnotationsFetchFailed);
+  auto file = MediaFile::create();
+  if (!file) return fail(fallback.with_detail(os_error_text(file.error())));
   http::ServicePath path("/galleries/");
   path.segment(access.gallery_id).then("/photos/").segment(photo_id).then(file_path);
-  const http::Request request = http::service_request(http::Method::Get, access.server_url, path, &access.api_key);
+  http::Request request = http::service_request(http::Method::Get, access.server_url, path, &access.api_key);
+  request.reply_limit(http::kMediaReplyLimit).reply_to_file(file->fd());
 
   http::HttpClient client = http::build_http_client();
   auto response = http::send_service_request(client, request, {}, fallback);
   if (!response) return fail(std::move(response.error()));
-  auto bytes = std::move(*response).into_bytes();
-  if (!bytes) return fail(http::transport_failure(bytes.error(), fallback));
-  return std::move(*bytes);
+  if (auto bytes = response->bytes(); !bytes) return fail(http::transport_failure(bytes.error(), fallback));
+  return std::move(*file);
 }
 
 }  // namespace

@@ -1,17 +1,31 @@
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/app_error.hpp"
+#include "selection/unique_fd.hpp"
 
 namespace quillmere::selection {
 
-// Reply bodies are kept as received, byte for byte.
+// A downloaded media body, byte for byte as received, held in an unnamed temporary file
+// rather than in memory; the file vanishes with its descriptor.
+class MediaFile {
+ public:
+  // An empty file in the system's temporary folder; errno on failure.
+  static std::expected<MediaFile, int> create();
+  int fd() const noexcept { return fd_.get(); }
+
+ private:
+  explicit MediaFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  UniqueFd fd_;
+};
+
 struct AnnotationAudio {
   std::string extension;  // as the service sent it; checked before it reaches a file name
-  std::string bytes;
+  MediaFile bytes;
 };
 
 // The downloaded annotation of one photo whose requests all succeeded.
@@ -19,7 +33,7 @@ struct AnnotationMedia {
   std::string file_name;
   std::optional<std::string> text;
   std::optional<AnnotationAudio> audio;
-  std::optional<std::string> drawing;
+  std::optional<MediaFile> drawing;
 };
 
 // A photo for which a request failed: the error of its first failed request.

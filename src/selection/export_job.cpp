@@ -1,5 +1,6 @@
 #include "selection/export_job.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <span>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "selection/companions.hpp"
 #include "selection/file_names.hpp"
 #include "selection/folders.hpp"
+#include "selection/part_files.hpp"
 #include "selection/sidecar_names.hpp"
 
 namespace quillmere::selection {
@@ -19,8 +21,6 @@ using namespace progress;
 void emit(EventSink& events, SelectionExportProgress event) {
   static_cast<void>(emit_selection_export_progress(events, event));
 }
-
-std::span<const std::byte> as_bytes(std::string_view text) { return std::as_bytes(std::span(text)); }
 
 // Later entries of the same file name replace earlier ones.
 template <typename Record>
@@ -52,23 +52,23 @@ void write_media_sidecars(const AnnotationMedia& media, const std::string& outpu
   const auto stem = safe_file_stem(media.file_name);
   if (!stem) return;
   if (media.text && !media.text->empty()) {
-    write_export_sidecar(output_folder, comment_sidecar_name(*stem), *media.text, overwrite, skip, events);
+    write_export_sidecar(output_folder, comment_sidecar_name(*stem), std::string_view(*media.text), overwrite, skip, events);
   }
   if (media.audio && usable_audio_extension(media.audio->extension)) {
-    write_export_sidecar(output_folder, audio_sidecar_name(*stem, media.audio->extension), media.audio->bytes,
+    write_export_sidecar(output_folder, audio_sidecar_name(*stem, media.audio->extension), &media.audio->bytes,
                          overwrite, skip, events);
   }
   if (media.drawing) {
-    write_export_sidecar(output_folder, drawing_sidecar_name(*stem), *media.drawing, overwrite, skip, events);
+    write_export_sidecar(output_folder, drawing_sidecar_name(*stem), &*media.drawing, overwrite, skip, events);
   }
 }
 
 }  // namespace
 
-void write_export_sidecar(const std::string& output_folder, std::string name, std::string_view content,
+void write_export_sidecar(const std::string& output_folder, std::string name, const SidecarContent& content,
                           const NameSet& overwrite, const NameSet& skip, EventSink& events) {
   const fs::path target = fs::path(output_folder) / name;
-  auto placed = write_sidecar_file(target, as_bytes(content), conflict_mode_for(name, overwrite, skip));
+  auto placed = write_sidecar_content(target, content, conflict_mode_for(name, overwrite, skip));
   if (!placed) {
     AppError error = placed.error().already_exists()
                          ? AppError::for_file(ErrorCode::DestinationFileExists, name)
@@ -82,11 +82,13 @@ void write_export_sidecar(const std::string& output_folder, std::string name, st
 }
 
 Result<TransferSummary> run_selection_export(const SelectionExportInput& input, EventSink& events) {
+  const auto run_start = std::chrono::system_clock::now();
   if (auto checked = require_directory(input.source_folder); !checked) return fail(std::move(checked.error()));
   if (auto created = create_output_folder(input.output_folder); !created) return fail(std::move(created.error()));
   if (same_directory(input.source_folder, input.output_folder)) {
     return fail(AppError::plain(ErrorCode::ExportOutputSameAsSource));
   }
+  remove_stale_part_files(fs::path(input.output_folder), run_start);
 
   const ExtensionSet extensions = build_extension_set(input.additional_extensions);
   const CompanionIndex companions =

@@ -30,7 +30,7 @@ Result<TransferSummary> run_selection_export(const SelectionExportInput& input, 
 
 // Places one sidecar in the output folder and sends exactly one of sidecarDone,
 // sidecarSkipped, sidecarFailed.
-void write_export_sidecar(const std::string& output_folder, std::string name, std::string_view content,
+void write_export_sidecar(const std::string& output_folder, std::string name, const SidecarContent& content,
                           const NameSet& overwrite, const NameSet& skip, EventSink& events);
 
 }  // namespace quillmere::selection

@@ -4,15 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <functional>
-#include <random>
 #include <vector>
 
 #include "core/os_error.hpp"
 #include "selection/file_names.hpp"
+#include "selection/part_files.hpp"
 #include "selection/unique_fd.hpp"
 
 namespace quillmere::selection {
@@ -22,7 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kCopyBufferSize = 256 * 1024;
 constexpr std::size_t kKernelCopyChunk = 64 * 1024 * 1024;
-constexpr int kTempNameAttempts = 16;
 
 // Writes the new content into an open, empty file.
 using FillFn = std::function<std::expected<void, IoError>(int fd)>;
@@ -82,77 +79,28 @@ std::expected<void, IoError> stream_copy(int from, int to) {
   }
 }
 
-// Removes the entry at `path` only when it is still the file behind `fd`: a file someone
-// else put there in the meantime is never removed.
-void remove_own_file(const fs::path& path, int fd) noexcept {
-  struct stat own {};
-  struct stat current {};
-  if (::fstat(fd, &own) != 0 || ::lstat(path.c_str(), &current) != 0) return;
-  if (own.st_dev == current.st_dev && own.st_ino == current.st_ino) ::unlink(path.c_str());
-}
-
-// Fills and closes a file this placement created; removes it again when that fails.
-std::expected<void, IoError> finish_created(const fs::path& path, UniqueFd& fd, const FillFn& fill, bool sync) {
-  auto filled = fill(fd.get());
-  if (filled && sync && ::fsync(fd.get()) != 0) filled = os_failure(errno);
+// Writes the new content into a part file next to the target and hands the synced, complete
+// file to `commit`; a part file that is not committed is removed.
+IoResult place_through_part(const fs::path& target, const FillFn& fill,
+                            int (*commit)(const PartFile&, const fs::path&) noexcept) {
+  auto part = create_part_file(target.has_parent_path() ? target.parent_path() : fs::path("."));
+  if (!part) return os_failure(part.error());
+  auto filled = fill(part->fd.get());
+  if (filled && ::fsync(part->fd.get()) != 0) filled = os_failure(errno);
   if (!filled) {
-    remove_own_file(path, fd.get());
-    return filled;
+    ::unlink(part->path.c_str());
+    return std::unexpected(std::move(filled.error()));
   }
-  struct stat own {};
-  const bool have_identity = ::fstat(fd.get(), &own) == 0;
-  if (const int close_error = fd.close(); close_error != 0) {
-    struct stat current {};
-    if (have_identity && ::lstat(path.c_str(), &current) == 0 && current.st_dev == own.st_dev &&
-        current.st_ino == own.st_ino) {
-      ::unlink(path.c_str());
-    }
-    return os_failure(close_error);
-  }
-  return {};
-}
-
-IoResult create_exclusive(const fs::path& target, const FillFn& fill) {
-  UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!fd.valid()) return os_failure(errno);
-  if (auto done = finish_created(target, fd, fill, false); !done) return std::unexpected(std::move(done.error()));
-  return WriteOutcome::Written;
-}
-
-std::string temp_name() {
-  std::random_device device;
-  const std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-  constexpr std::array<char, 16> kHex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                      '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-  std::string name = ".quillmere-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(value >> shift) & 0xFU];
-  name += ".part";
-  return name;
-}
-
-IoResult replace_through_temp(const fs::path& target, const FillFn& fill) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  fs::path temp;
-  UniqueFd fd;
-  for (int attempt = 0; attempt < kTempNameAttempts && !fd.valid(); ++attempt) {
-    temp = folder / temp_name();
-    fd = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd.valid() && errno != EEXIST) return os_failure(errno);
-  }
-  if (!fd.valid()) return std::unexpected(IoError{0, "no free temporary file name"});
-  if (auto done = finish_created(temp, fd, fill, true); !done) return std::unexpected(std::move(done.error()));
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int error_number = errno;
-    ::unlink(temp.c_str());
-    return os_failure(error_number);
-  }
+  if (const int error_number = commit(*part, target); error_number != 0) return os_failure(error_number);
   return WriteOutcome::Written;
 }
 
 IoResult place(const fs::path& target, ConflictMode mode, const FillFn& fill) {
   if (mode == ConflictMode::Skip && target_exists(target)) return WriteOutcome::Skipped;
-  if (mode == ConflictMode::Overwrite) return replace_through_temp(target, fill);
-  return create_exclusive(target, fill);
+  // Fails early, before any copying, when the name is already taken; commit_new still
+  // refuses a file that appears meanwhile.
+  if (mode != ConflictMode::Overwrite && target_exists(target)) return os_failure(EEXIST);
+  return place_through_part(target, fill, mode == ConflictMode::Overwrite ? &commit_replacing : &commit_new);
 }
 
 }  // namespace
@@ -169,7 +117,7 @@ ConflictMode conflict_mode_for(std::string_view name, const NameSet& overwrite, 
 
 bool target_exists(const fs::path& path) noexcept {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 IoResult copy_with_conflict_mode(const fs::path& source, const fs::path& target, ConflictMode mode) {
@@ -180,6 +128,17 @@ IoResult copy_with_conflict_mode(const fs::path& source, const fs::path& target,
 
 IoResult write_sidecar_file(const fs::path& target, std::span<const std::byte> content, ConflictMode mode) {
   return place(target, mode, [content](int to) { return write_all(to, content); });
+}
+
+IoResult write_sidecar_content(const fs::path& target, const SidecarContent& content, ConflictMode mode) {
+  if (const auto* text = std::get_if<std::string_view>(&content)) {
+    return write_sidecar_file(target, std::as_bytes(std::span(*text)), mode);
+  }
+  const int from = std::get<const MediaFile*>(content)->fd();
+  return place(target, mode, [from](int to) -> std::expected<void, IoError> {
+    if (::lseek(from, 0, SEEK_SET) != 0) return os_failure(errno);
+    return stream_copy(from, to);
+  });
 }
 
 Result<WriteOutcome> export_one_file(std::string_view source_folder, std::string_view output_folder,

@@ -7,8 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/result.hpp"
+#include "selection/annotation_media.hpp"
 
 namespace quillmere::selection {
 
@@ -36,17 +38,18 @@ using IoResult = std::expected<WriteOutcome, IoError>;
 // skip set, else CreateNew. Names compare exactly.
 ConflictMode conflict_mode_for(std::string_view name, const NameSet& overwrite, const NameSet& skip);
 
-// True when the path's metadata can be read, links followed; a folder counts.
+// True when a directory entry of that name can be inspected; a folder counts, and so does a
+// link, even one whose target is missing.
 bool target_exists(const std::filesystem::path& path) noexcept;
 
-// Copies the source's bytes to the target under `mode`.
-// - CreateNew and Skip create the target exclusively (O_EXCL): an existing target, also one
-//   created after the Skip test, fails with an already-exists error and is left untouched.
-//   A target created here and not finished is removed again.
-// - Overwrite never writes into the existing file: the content goes to a fresh temporary
-//   file in the target's folder, which then replaces the target's directory entry. A target
-//   that is a link (symbolic or hard) to another file thus leaves that file intact, and a
-//   failure midway leaves the old target as it was.
+// Copies the source's bytes to the target under `mode`. The content is always written to a
+// part file in the target's folder (see part_files.hpp), synced, and only then given the
+// final name, so a final name never holds a partly written file, even after a crash.
+// - CreateNew and Skip: an existing target, also one created while the content was being
+//   written, fails with an already-exists error and is left untouched.
+// - Overwrite: the part file takes the replaced file's permissions, owner and group, then
+//   replaces the target's directory entry. A target that is a link (symbolic or hard) to
+//   another file thus leaves that file intact, and a failure midway leaves the old target.
 // Only the contents are copied.
 IoResult copy_with_conflict_mode(const std::filesystem::path& source, const std::filesystem::path& target,
                                  ConflictMode mode);
@@ -54,6 +57,11 @@ IoResult copy_with_conflict_mode(const std::filesystem::path& source, const std:
 // Places `content` at the target under the same rules; an empty buffer gives an empty file.
 IoResult write_sidecar_file(const std::filesystem::path& target, std::span<const std::byte> content,
                             ConflictMode mode);
+
+// What a sidecar holds: a text in memory or a downloaded media file.
+using SidecarContent = std::variant<std::string_view, const MediaFile*>;
+IoResult write_sidecar_content(const std::filesystem::path& target, const SidecarContent& content,
+                               ConflictMode mode);
 
 // Places one selected photo from the source folder into the output folder. Errors:
 // unsafeFileName, sourcePhotoMissing, destinationFileExists, copyFailed; each carries

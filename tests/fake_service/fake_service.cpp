@@ -110,6 +110,20 @@ void for_each_connection(int local_port, int peer_port, Act act) {
   }
 }
 
+// Writes bytes straight onto the request's connection and closes it; the reply cpp-httplib
+// then tries to send meets a closed socket.
+void send_raw(const httplib::Request& req, const std::string& bytes) {
+  for_each_connection(req.local_port, req.remote_port, [&bytes](int fd) {
+    std::string_view rest(bytes);
+    while (!rest.empty()) {
+      const ssize_t sent = send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+      if (sent <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    shutdown(fd, SHUT_RDWR);
+  });
+}
+
 // Resets the server side of the request's connection, so the client gets no reply at all.
 void drop_connection(const httplib::Request& req) {
   for_each_connection(req.local_port, req.remote_port, [](int fd) {
@@ -198,6 +212,22 @@ ScriptedReply ScriptedReply::pass_through() {
   return reply;
 }
 
+ScriptedReply ScriptedReply::raw(std::string bytes) {
+  ScriptedReply reply;
+  reply.action = Action::RawBytes;
+  reply.body = std::move(bytes);
+  return reply;
+}
+
+ScriptedReply ScriptedReply::endless(int status, std::optional<std::uint64_t> declared_length,
+                                     std::chrono::seconds limit) {
+  ScriptedReply reply = text(status, "", "application/json");
+  reply.action = Action::EndlessBody;
+  reply.declared_length = declared_length;
+  reply.limit = limit;
+  return reply;
+}
+
 ScriptedReply& ScriptedReply::after(std::chrono::milliseconds wait) {
   delay = wait;
   return *this;
@@ -256,6 +286,31 @@ struct FakeService::Impl {
     wake.wait_for(lock, delay, [this] { return stopping; });
   }
 
+  void send_endless(httplib::Response& res, const ScriptedReply& reply) {
+    res.status = reply.status;
+    const auto until = std::chrono::steady_clock::now() + reply.limit;
+    auto provide = [this, until](std::size_t, httplib::DataSink& sink) {
+      static const std::string chunk(std::size_t{1} << 16, ' ');
+      {
+        const std::lock_guard lock(mutex);
+        if (stopping) return false;
+      }
+      if (std::chrono::steady_clock::now() >= until) return false;
+      return sink.write(chunk.data(), chunk.size());
+    };
+    if (reply.declared_length) {
+      res.set_content_provider(*reply.declared_length, reply.content_type,
+                               [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 return provide(offset, sink);
+                               });
+    } else {
+      res.set_chunked_content_provider(reply.content_type,
+                                       [provide](std::size_t offset, httplib::DataSink& sink) {
+                                         return provide(offset, sink);
+                                       });
+    }
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
     const RecordedRequest request = record(req);
     std::optional<ScriptedReply> scripted;
@@ -280,6 +335,12 @@ struct FakeService::Impl {
                                      sink.write(body.data(), body.size() / 2);
                                      return false;
                                    });
+          return;
+        case ScriptedReply::Action::RawBytes:
+          send_raw(req, scripted->body);
+          return;
+        case ScriptedReply::Action::EndlessBody:
+          send_endless(res, *scripted);
           return;
         case ScriptedReply::Action::PassThrough:
           break;

@@ -59,7 +59,7 @@ struct RecordedRequest {
 
 // One scripted answer. Build with the factories; chain after() and with_header().
 struct ScriptedReply {
-  enum class Action { Answer, DropConnection, TruncateBody, PassThrough };
+  enum class Action { Answer, DropConnection, TruncateBody, PassThrough, RawBytes, EndlessBody };
 
   Action action = Action::Answer;
   int status = 200;
@@ -67,6 +67,8 @@ struct ScriptedReply {
   HeaderList headers;  // a Content-Type here wins over the factory's
   std::string content_type = "application/json";
   std::chrono::milliseconds delay{0};
+  std::optional<std::uint64_t> declared_length;   // EndlessBody
+  std::chrono::seconds limit{0};                  // EndlessBody
 
   static ScriptedReply json(int status, std::string body);
   static ScriptedReply text(int status, std::string body, std::string content_type = "text/plain");
@@ -82,6 +84,13 @@ struct ScriptedReply {
   static ScriptedReply truncated(int status, std::string body);
   // Lets the service's own handler answer (after the delay).
   static ScriptedReply pass_through();
+  // Writes exactly these bytes on the connection, then closes it (no HTTP framing added).
+  static ScriptedReply raw(std::string bytes);
+  // A body that does not end: with `declared_length` a Content-Length of that many bytes,
+  // otherwise chunked. It is sent as fast as the client reads, for at most `limit` (so a
+  // test that goes wrong still ends), and stops when the client closes.
+  static ScriptedReply endless(int status, std::optional<std::uint64_t> declared_length = std::nullopt,
+                               std::chrono::seconds limit = std::chrono::seconds(120));
 
   ScriptedReply& after(std::chrono::milliseconds wait);
   ScriptedReply& with_header(std::string name, std::string value);

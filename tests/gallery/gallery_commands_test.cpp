@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "fake_service/command_fixture.hpp"
@@ -165,6 +168,39 @@ TEST_F(GalleryCommandsTest, TransportFailuresAndRefusedRequestsSendNothingUsable
   }
   const auto requests = service.requests();
   EXPECT_TRUE(std::ranges::all_of(requests, [](const RecordedRequest& r) { return r.path == "/loop/galleries"; }));
+}
+
+TEST_F(GalleryCommandsTest, BrokenRepliesAreFailuresNotSuccesses) {
+  const std::string url = service.url();
+  // A head that a closed connection cuts off, before or after its status line ends.
+  service.script_always("DELETE", "/galleries/cut1", ScriptedReply::raw("HTTP/1.1 200 OK\r\nContent-Le"));
+  service.script_always("PUT", "/galleries/cut2/unlock", ScriptedReply::raw("HTTP/1.1 204 No Content\r\n"));
+  service.script_always("GET", "/huge/galleries", ScriptedReply::endless(200, std::uint64_t{6} << 30));
+  service.script_always("GET", "/endless/galleries", ScriptedReply::endless(200));
+  struct Case {
+    std::string command;
+    json args;
+    std::string rejection;
+  };
+  const std::string too_large = "request or response body error: reply body too large for url (";
+  const Case cases[] = {
+      {"delete_gallery", {{"serverUrl", url}, {"galleryId", "cut1"}, {"apiKey", "test-key"}},
+       failed_with("galleryDeleteFailed", "error sending request for url (" + url + "/galleries/cut1)")},
+      {"unlock_gallery", {{"serverUrl", url}, {"galleryId", "cut2"}, {"apiKey", "test-key"}},
+       failed_with("galleryUnlockFailed", "error sending request for url (" + url + "/galleries/cut2/unlock)")},
+      {"list_galleries", {{"serverUrl", url + "/huge"}, {"apiKey", "test-key"}},
+       failed_with("galleriesFetchFailed", too_large + url + "/huge/galleries)")},
+      {"list_galleries", {{"serverUrl", url + "/endless"}, {"apiKey", "test-key"}},
+       failed_with("galleriesFetchFailed", too_large + url + "/endless/galleries)")},
+  };
+  for (const Case& c : cases) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = run(c.command, c.args);
+    EXPECT_FALSE(result.resolved) << c.rejection;
+    EXPECT_EQ(result.answer, c.rejection);
+    // Far inside the 60-second request limit: the body ceiling ends it, not the clock.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << c.rejection;
+  }
 }
 
 TEST_F(GalleryCommandsTest, MissingArgumentsAreNamedInPullingOrderAndNothingIsSent) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/version.hpp"
@@ -244,6 +245,73 @@ TEST_F(ClientTest, ABodyCutShortIsABodyError) {
   EXPECT_EQ(response->status(), 200);
   ASSERT_FALSE(response->bytes().has_value());
   EXPECT_EQ(response->bytes().error().text(), "request or response body error for url (" + service.url() + "/cut)");
+}
+
+TEST_F(ClientTest, AHeadCutOffByAClosedConnectionIsASendError) {
+  const std::string heads[] = {"HTTP/1.1 200 OK\r\nContent-Le", "HTTP/1.1 200 OK\r\n", "HTTP/1.1 204 No Content\r\nX: y\r\n",
+                               "HTTP/1.1 200 O"};
+  for (const std::string& head : heads) {
+    service.script("GET", "/cut", {ScriptedReply::raw(head)});
+    const auto response = client.send(Request(Method::Get, service.url() + "/cut"));
+    ASSERT_FALSE(response.has_value()) << head;
+    EXPECT_EQ(response.error().text(), "error sending request for url (" + service.url() + "/cut)") << head;
+  }
+  // The same bytes with the head's blank line are a reply.
+  service.script("GET", "/whole", {ScriptedReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}")});
+  const auto whole = client.send(Request(Method::Get, service.url() + "/whole"));
+  ASSERT_TRUE(whole.has_value()) << whole.error().text();
+  EXPECT_EQ(whole->bytes().value_or("?"), "{}");
+}
+
+TEST_F(ClientTest, ReplyBodiesStopAtTheirCeiling) {
+  const std::string too_large = "request or response body error: reply body too large for url (" + service.url();
+  service.script_always("GET", "/huge", ScriptedReply::endless(200, std::uint64_t{6} << 30));
+  service.script_always("GET", "/endless", ScriptedReply::endless(200));
+  for (const std::string path : {"/huge", "/endless"}) {
+    const auto response = client.send(Request(Method::Get, service.url() + path));
+    ASSERT_TRUE(response.has_value()) << response.error().text();
+    EXPECT_EQ(response->status(), 200);
+    ASSERT_FALSE(response->bytes().has_value()) << path;
+    EXPECT_EQ(response->bytes().error().text(), too_large + path + ")");
+  }
+
+  // A request's own ceiling holds to the byte.
+  service.script_always("GET", "/kilo", ScriptedReply::text(200, std::string(1000, 'k')));
+  Request exact(Method::Get, service.url() + "/kilo");
+  EXPECT_EQ(client.send(exact.reply_limit(1000))->bytes().value_or("").size(), 1000U);
+  Request smaller(Method::Get, service.url() + "/kilo");
+  EXPECT_FALSE(client.send(smaller.reply_limit(999))->bytes().has_value());
+
+  // Of an error reply only the start is kept, and it is still a reply.
+  service.script_always("GET", "/failing", ScriptedReply::endless(500));
+  const auto failing = client.send(Request(Method::Get, service.url() + "/failing"));
+  ASSERT_TRUE(failing.has_value()) << failing.error().text();
+  EXPECT_EQ(failing->status(), 500);
+  EXPECT_EQ(failing->bytes().value_or("").size(), kErrorBodyKept);
+}
+
+TEST_F(ClientTest, ASuccessBodyCanGoStraightToAFile) {
+  const std::string body(300'000, 'b');
+  service.script_always("GET", "/media", ScriptedReply::text(200, body, "image/png"));
+  service.script_always("GET", "/gone", ScriptedReply::text(404, "gone"));
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  Request request(Method::Get, service.url() + "/media");
+  const auto response = client.send(request.reply_to_file(fileno(file)));
+  ASSERT_TRUE(response.has_value()) << response.error().text();
+  EXPECT_EQ(response->bytes().value_or("?"), "");
+  std::string stored(body.size() + 1, '\0');
+  std::rewind(file);
+  stored.resize(std::fread(stored.data(), 1, stored.size(), file));
+  EXPECT_EQ(stored, body);
+
+  // An error body stays in memory and the file untouched.
+  std::rewind(file);
+  Request refused(Method::Get, service.url() + "/gone");
+  const auto gone = client.send(refused.reply_to_file(fileno(file)));
+  ASSERT_TRUE(gone.has_value());
+  EXPECT_EQ(gone->bytes().value_or("?"), "gone");
+  std::fclose(file);
 }
 
 TEST_F(ClientTest, UpperCaseHttpProxyIsHonoured) {

@@ -325,6 +325,11 @@ TEST(UploadPhoto, RetryRules) {
       {"last photo code", {ScriptedReply::error_code(413, "fileNameTooLong")},
        AppError::plain(ErrorCode::FileNameTooLong), {}},
       {"404", {ScriptedReply::text(404, "no such gallery")}, sent("HTTP 404 Not Found: no such gallery"), {}},
+      {"a head cut off by a closed connection, three times",
+       {ScriptedReply::raw("HTTP/1.1 200 OK\r\nContent-Le"), ScriptedReply::raw("HTTP/1.1 201 Created\r\n"),
+        ScriptedReply::raw("HTTP/1.1 200 OK\r\nContent-Le")},
+       sent("error sending request for url ({url}/galleries/g%2F1/photos) (after 3 attempts)"),
+       {500, 1000}},
       {"no response, three times",
        {ScriptedReply::drop_connection(), ScriptedReply::drop_connection(), ScriptedReply::drop_connection()},
        sent("error sending request for url ({url}/galleries/g%2F1/photos) (after 3 attempts)"),
@@ -376,6 +381,27 @@ TEST(UploadPhoto, RetryRules) {
       EXPECT_EQ(request.parts[1].bytes, thumbnail);
     }
   }
+}
+
+TEST(UploadPhoto, ARequestThatCannotBeBuiltIsNotRetried) {
+  FakeService service;
+  RefusingEvents events;
+  std::vector<std::chrono::milliseconds> pauses;
+  quillmere::http::HttpClient client = quillmere::http::build_http_client();
+  const std::string bytes = "jpeg";
+  const std::span<const std::uint8_t> jpeg{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  // A gallery id of ".." from the service can never address the gallery.
+  const std::string url = service.url();
+  const std::string api_key = "k";
+  const quillmere::PhotoUpload upload{url, "..", api_key, "a.jpg", jpeg, jpeg};
+  const auto result = quillmere::upload_photo(client, upload, events,
+                                              [&](std::chrono::milliseconds pause) { pauses.push_back(pause); });
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().code(), quillmere::ErrorCode::PhotoUploadFailed);
+  EXPECT_EQ(result.error().detail(), "builder error");
+  EXPECT_TRUE(pauses.empty());
+  EXPECT_TRUE(events.payloads.empty());
+  EXPECT_EQ(service.request_count(), 0U);
 }
 
 TEST_F(Publish, ArgumentsAreCheckedBeforeAnyWork) {

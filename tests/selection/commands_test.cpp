@@ -607,6 +607,20 @@ TEST_F(SelectionCommands, AnnotationPrecheckListsExistingSidecars) {
   EXPECT_EQ(precheck(json::array({selection("p", "x/IMG_0001.jpg", annotation("t"))})).answer, "[]");
 }
 
+TEST_F(SelectionCommands, ADanglingLinkIsAnExistingNameThatSkipLeavesAlone) {
+  fs::create_symlink(dir_.path() / "nowhere", source() / "IMG_0001.comment.txt");
+  json selections = json::array({selection("p", "IMG_0001.jpg", annotation("new comment"))});
+  json args{{"sourceFolder", source().string()}, {"selections", selections}};
+  EXPECT_EQ(testing::invoke("precheck_annotation_conflicts", args.dump()).answer, R"(["IMG_0001.comment.txt"])");
+
+  const HarnessRun run = download_annotations(selections, json::array(), json::array({"IMG_0001.comment.txt"}));
+  EXPECT_TRUE(run.resolved) << run.answer;
+  EXPECT_EQ(payloads(run, kDownloadChannel)[1],
+            R"({"status":"fileSkipped","fileName":"IMG_0001.comment.txt","index":1,"total":1})");
+  EXPECT_EQ(fs::read_symlink(source() / "IMG_0001.comment.txt"), dir_.path() / "nowhere");
+  EXPECT_FALSE(fs::exists(dir_.path() / "nowhere"));
+}
+
 TEST_F(SelectionCommands, ArgumentsAreReadInOrderAndTheFirstBadOneRejects) {
   struct Case {
     const char* command;

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
@@ -6,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "selection/part_files.hpp"
 #include "selection/placement.hpp"
 #include "support/temp_dir.hpp"
 
@@ -81,7 +86,7 @@ TEST_F(ConflictModeTest, PlacesOrProtectsEveryKindOfTarget) {
       {Target::HardLinkToOriginal, Skip, Expect::Skipped},
       {Target::DanglingSymlink, CreateNew, Expect::AlreadyExists},
       {Target::DanglingSymlink, Overwrite, Expect::Written},
-      {Target::DanglingSymlink, Skip, Expect::AlreadyExists},
+      {Target::DanglingSymlink, Skip, Expect::Skipped},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "target kind " << static_cast<int>(c.target) << ", mode "
@@ -148,6 +153,42 @@ TEST_F(ConflictModeTest, UnfinishedFilesAreRemovedAndOldTargetsKept) {
   auto missing = copy_with_conflict_mode(dir_.path() / "src/none.jpg", target_, ConflictMode::Skip);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
+}
+
+TEST_F(ConflictModeTest, OverwriteKeepsThePermissionsOfTheReplacedFile) {
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_all | fs::perms::group_read | fs::perms::others_exec}) {
+    prepare(Target::File);
+    fs::permissions(target_, mode);
+    ASSERT_TRUE(copy_with_conflict_mode(source_, target_, ConflictMode::Overwrite).has_value());
+    EXPECT_EQ(read_file(target_), "NEW");
+    EXPECT_EQ(fs::status(target_).permissions(), mode);
+    fs::remove(target_);
+  }
+}
+
+TEST_F(ConflictModeTest, OnlyStalePartFilesOfOurOwnAreRemoved) {
+  const fs::path out = dir_.path() / "out";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto make = [&](const std::string& name, bool aged) {
+    const fs::path path = dir_.write("out/" + name, "partial");
+    if (aged) fs::last_write_time(path, old);
+    return path;
+  };
+  make(".quillmere-0123456789abcdef.part", true);  // left by a killed run
+  make(".quillmere-fedcba9876543210.part", false);  // newer than this run's start
+  make(".quillmere-0123456789ABCDEF.part", true);   // not a name we give
+  make("photo.part", true);
+  const fs::path held = make(".quillmere-00000000000000aa.part", true);
+  const UniqueFd holder(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);  // a run still writing it
+  fs::create_directory(out / ".quillmere-00000000000000bb.part");
+  fs::last_write_time(out / ".quillmere-00000000000000bb.part", old);
+
+  remove_stale_part_files(out, std::chrono::system_clock::now());
+  EXPECT_EQ(tree(out), (std::set<std::string>{".quillmere-fedcba9876543210.part", ".quillmere-0123456789ABCDEF.part",
+                                              "photo.part", ".quillmere-00000000000000aa.part",
+                                              ".quillmere-00000000000000bb.part"}));
 }
 
 TEST_F(ConflictModeTest, SidecarWritesTheWholeBufferEvenWhenEmpty) {
