@@ -103,8 +103,9 @@ int commit_new(const PartFile& part, const fs::path& target) noexcept {
       error_number = ::link(part.path.c_str(), target.c_str()) == 0 ? 0 : errno;
       if (error_number == EPERM || error_number == EOPNOTSUPP) error_number = commit_through_claim(part, target);
     }
+    // Still there unless the claim renamed it.
+    ::unlink(part.path.c_str());
   }
-  ::unlink(part.path.c_str());
   if (error_number == 0) sync_folder(folder_of(target));
   return error_number;
 }
