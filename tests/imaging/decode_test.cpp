@@ -118,6 +118,18 @@ TEST(Decode, TruncatedFilesFailInEveryFormat) {
   }
 }
 
+// libtiff reports several errors on the way to a failure; the failure's own comes last.
+TEST(Decode, AFailedTiffGivesTheFinalMessage) {
+  TempDir dir;
+  testing::write_tiff(dir.path() / "full.tif", Image(quadrants()));
+  const auto bytes = testing::read_bytes(dir.path() / "full.tif");
+  const auto cut = dir.path() / "cut.tif";
+  testing::write_bytes(cut, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)});
+  const auto decoded = decode_image_file(cut.string());
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_NE(decoded.error().find("TIFFReadDirectory: Failed to read directory"), std::string::npos) << decoded.error();
+}
+
 void put_chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
   const auto length = static_cast<std::uint32_t>(data.size());
   for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(length >> shift));

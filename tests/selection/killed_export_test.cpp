@@ -56,8 +56,23 @@ std::string export_args(const fs::path& source, const fs::path& output) {
       .dump();
 }
 
-// Starts the harness on the export and kills it as soon as anything appears in `output`.
-void kill_export_when_output_appears(const std::string& args, const fs::path& output) {
+bool is_part_file(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return name.starts_with(".quillmere-") && name.ends_with(".part");
+}
+
+// True once `output` holds a name other than a part file.
+bool has_final_name(const fs::path& output) {
+  std::error_code error;
+  for (fs::directory_iterator it(output, error), end; !error && it != end; it.increment(error)) {
+    if (!is_part_file(it->path())) return true;
+  }
+  return false;
+}
+
+// Starts the harness on the export and kills it as soon as a photo's name appears in
+// `output`, while later photos are still being copied.
+void kill_export_when_a_photo_appears(const std::string& args, const fs::path& output) {
   const std::string binary = std::string(QUILLMERE_BUILD_DIR) + "/quillmere-invoke";
   std::vector<char*> argv{const_cast<char*>(binary.c_str()), const_cast<char*>("export_selected"),
                           const_cast<char*>(args.c_str()), nullptr};
@@ -69,8 +84,7 @@ void kill_export_when_output_appears(const std::string& args, const fs::path& ou
   posix_spawn_file_actions_destroy(&actions);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < give_up) {
-    std::error_code error;
-    if (fs::exists(output, error) && !fs::is_empty(output, error)) break;
+    if (has_final_name(output)) break;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ::kill(pid, SIGKILL);
@@ -95,14 +109,14 @@ TEST(KilledExport, FinalNamesHoldWholePhotosOrNothing) {
   }
   const std::string args = export_args(source, output);
 
-  kill_export_when_output_appears(args, output);
+  kill_export_when_a_photo_appears(args, output);
   std::vector<fs::path> left_parts;
   for (const auto& entry : fs::directory_iterator(output)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".quillmere-") && name.ends_with(".part")) {
+    if (is_part_file(entry.path())) {
       left_parts.push_back(entry.path());
       continue;
     }
+    const std::string name = entry.path().filename().string();
     const int index = name.size() == 6 ? name[1] - '0' : 0;
     ASSERT_TRUE(index >= 1 && index <= kPhotos) << name;
     EXPECT_TRUE(read_file(entry.path()) == photos[static_cast<std::size_t>(index - 1)])
