@@ -29,6 +29,9 @@ Result<MediaFile> fetch_media_file(const ServiceAccess& access, const std::strin
   auto response = http::send_service_request(client, request, {}, fallback);
   if (!response) return fail(std::move(response.error()));
   if (auto bytes = response->bytes(); !bytes) return fail(http::transport_failure(bytes.error(), fallback));
+  if (const int error_number = file->finish(); error_number != 0) {
+    return fail(fallback.with_detail(os_error_text(error_number)));
+  }
   return std::move(*file);
 }
 

@@ -10,16 +10,30 @@
 
 namespace quillmere::selection {
 
-// A downloaded media body, byte for byte as received, held in an unnamed temporary file
-// rather than in memory; the file vanishes with its descriptor.
+// A downloaded media body, byte for byte as received, held in a temporary file rather than
+// in memory. The file is written through fd() until finish(), then only its name is kept, so
+// a long list of media holds no descriptors; it is removed with its MediaFile.
 class MediaFile {
  public:
-  // An empty file in the system's temporary folder; errno on failure.
+  // An empty file in the system's temporary folder, open for writing; errno on failure.
   static std::expected<MediaFile, int> create();
+  MediaFile(MediaFile&& other) noexcept;
+  MediaFile& operator=(MediaFile&& other) noexcept;
+  MediaFile(const MediaFile&) = delete;
+  MediaFile& operator=(const MediaFile&) = delete;
+  ~MediaFile();
+
+  // The descriptor to write the body to, until finish().
   int fd() const noexcept { return fd_.get(); }
+  // Closes the written file: 0, or the errno of a failed close.
+  int finish() noexcept { return fd_.close(); }
+  // A new descriptor reading the file from its start; errno on failure.
+  std::expected<UniqueFd, int> open_for_reading() const;
 
  private:
-  explicit MediaFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  MediaFile(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+  void remove() noexcept;
+  std::string path_;
   UniqueFd fd_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "selection/annotation_media.hpp"
 
@@ -18,15 +19,35 @@ std::string temporary_folder() {
 }  // namespace
 
 std::expected<MediaFile, int> MediaFile::create() {
-  const std::string folder = temporary_folder();
-  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (fd.valid()) return MediaFile(std::move(fd));
-  // File systems without unnamed files: a named one, unlinked at once.
-  std::string name = folder + "/.quillmere-media-XXXXXX";
-  fd = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
+  std::string path = temporary_folder() + "/.quillmere-media-XXXXXX";
+  UniqueFd fd(::mkostemp(path.data(), O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(errno);
-  ::unlink(name.c_str());
-  return MediaFile(std::move(fd));
+  return MediaFile(std::move(path), std::move(fd));
+}
+
+MediaFile::MediaFile(MediaFile&& other) noexcept
+    : path_(std::exchange(other.path_, {})), fd_(std::move(other.fd_)) {}
+
+MediaFile& MediaFile::operator=(MediaFile&& other) noexcept {
+  if (this != &other) {
+    remove();
+    path_ = std::exchange(other.path_, {});
+    fd_ = std::move(other.fd_);
+  }
+  return *this;
+}
+
+MediaFile::~MediaFile() { remove(); }
+
+void MediaFile::remove() noexcept {
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_.clear();
+}
+
+std::expected<UniqueFd, int> MediaFile::open_for_reading() const {
+  UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) return std::unexpected(errno);
+  return fd;
 }
 
 }  // namespace quillmere::selection

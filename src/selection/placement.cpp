@@ -134,10 +134,11 @@ IoResult write_sidecar_content(const fs::path& target, const SidecarContent& con
   if (const auto* text = std::get_if<std::string_view>(&content)) {
     return write_sidecar_file(target, std::as_bytes(std::span(*text)), mode);
   }
-  const int from = std::get<const MediaFile*>(content)->fd();
-  return place(target, mode, [from](int to) -> std::expected<void, IoError> {
-    if (::lseek(from, 0, SEEK_SET) != 0) return os_failure(errno);
-    return stream_copy(from, to);
+  const MediaFile& media = *std::get<const MediaFile*>(content);
+  return place(target, mode, [&media](int to) -> std::expected<void, IoError> {
+    auto from = media.open_for_reading();
+    if (!from) return os_failure(from.error());
+    return stream_copy(from->get(), to);
   });
 }
 
