@@ -176,7 +176,7 @@ TEST_F(ConflictModeTest, OnlyStalePartFilesOfOurOwnAreRemoved) {
     return path;
   };
   make(".quillmere-0123456789abcdef.part", true);  // left by a killed run
-  make(".quillmere-fedcba9876543210.part", false);  // newer than this run's start
+  make(".quillmere-fedcba9876543210.part", false);  // written since this run's start
   make(".quillmere-0123456789ABCDEF.part", true);   // not a name we give
   make("photo.part", true);
   const fs::path held = make(".quillmere-00000000000000aa.part", true);
@@ -185,7 +185,8 @@ TEST_F(ConflictModeTest, OnlyStalePartFilesOfOurOwnAreRemoved) {
   fs::create_directory(out / ".quillmere-00000000000000bb.part");
   fs::last_write_time(out / ".quillmere-00000000000000bb.part", old);
 
-  remove_stale_part_files(out, std::chrono::system_clock::now());
+  // A run that started a minute ago: the fresh part file is its own.
+  remove_stale_part_files(out, std::chrono::system_clock::now() - std::chrono::minutes(1));
   EXPECT_EQ(tree(out), (std::set<std::string>{".quillmere-fedcba9876543210.part", ".quillmere-0123456789ABCDEF.part",
                                               "photo.part", ".quillmere-00000000000000aa.part",
                                               ".quillmere-00000000000000bb.part"}));
