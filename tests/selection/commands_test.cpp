@@ -1,6 +1,7 @@
 // The selection commands end to end: the headless harness against the fake service and
 // temporary folders.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -488,6 +489,29 @@ TEST_F(SelectionCommands, DownloadKeepsInputOrderWhilePhotosRunConcurrently) {
                                              "p5.annotation-drawing.png", "p7.annotation-drawing.png",
                                              "p8.annotation-drawing.png", "p10.annotation-drawing.png",
                                              "p11.annotation-drawing.png"}));
+}
+
+TEST_F(SelectionCommands, DownloadedMediaHoldNoDescriptorsUntilTheyAreWritten) {
+  constexpr int kPhotos = 100;
+  json selections = json::array();
+  for (int i = 0; i < kPhotos; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    seed_photo(fake_photo(id, id + ".jpg", "AUDIO-" + id, "PNG-" + id));
+    selections.push_back(selection(id, id + ".jpg", annotation(std::nullopt, true, "mp3", true)));
+  }
+  // The harness inherits a descriptor limit below the number of media files.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = 128;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const auto run = download_annotations(selections);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+
+  ASSERT_TRUE(run.resolved) << run.answer;
+  EXPECT_EQ(payloads(run, kDownloadChannel).back(), R"({"status":"finished","succeeded":200,"failed":0,"skipped":0})");
+  EXPECT_EQ(read_file(source() / "p99.annotation-audio.mp3"), "AUDIO-p99");
+  EXPECT_EQ(read_file(source() / "p99.annotation-drawing.png"), "PNG-p99");
 }
 
 TEST_F(SelectionCommands, DownloadOverwriteThroughLinksLeavesThePhotoIntact) {
