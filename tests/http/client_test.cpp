@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -281,6 +283,21 @@ TEST_F(ClientTest, ReplyBodiesStopAtTheirCeiling) {
   EXPECT_EQ(client.send(exact.reply_limit(1000))->bytes().value_or("").size(), 1000U);
   Request smaller(Method::Get, service.url() + "/kilo");
   EXPECT_FALSE(client.send(smaller.reply_limit(999))->bytes().has_value());
+
+  // Without a ceiling, the whole-request limit still ends a body that never stops.
+  HttpClient impatient = build_http_client(ClientOptions{15s, 1000ms});
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  ASSERT_NE(sink, nullptr);
+  Request unbounded(Method::Get, service.url() + "/endless");
+  unbounded.reply_limit(SIZE_MAX).reply_to_file(fileno(sink));
+  const auto started = std::chrono::steady_clock::now();
+  const auto drained = impatient.send(unbounded);
+  const auto took = std::chrono::steady_clock::now() - started;
+  std::fclose(sink);
+  ASSERT_TRUE(drained.has_value()) << drained.error().text();
+  ASSERT_FALSE(drained->bytes().has_value());
+  EXPECT_EQ(drained->bytes().error().text(), "request or response body error for url (" + service.url() + "/endless)");
+  EXPECT_LT(took, 10s);
 
   // Of an error reply only the start is kept, and it is still a reply.
   service.script_always("GET", "/failing", ScriptedReply::endless(500));
