@@ -5,42 +5,46 @@ import type { TransferProgress } from "./types";
 
 export type TransferJob = "export" | "download";
 
-// One progress event of a file job: the run it leaves and the transfer log line it adds.
-export function applyTransferProgress(
-  job: TransferJob,
-  run: TaskProgress,
-  payload: TransferProgress,
-  t: TFunction,
-): { run: TaskProgress; line: string | null } {
-  if (typeof payload !== "object" || payload === null) return { run, line: null };
+function isPayload(payload: unknown): payload is TransferProgress {
+  return typeof payload === "object" && payload !== null && typeof (payload as { status?: unknown }).status === "string";
+}
+
+// The run after one progress event of a file job; sidecar events never move it.
+export function nextTransferRun(run: TaskProgress, payload: unknown): TaskProgress {
+  if (!isPayload(payload)) return run;
   switch (payload.status) {
     case "started":
-      return { run: startTask(payload.total), line: null };
+      return startTask(payload.total);
     case "fileDone":
-      return { run: setTaskProgress(run, payload.index, payload.total), line: t("selections.logDone", { fileName: payload.fileName }) };
     case "fileSkipped":
-      return { run: setTaskProgress(run, payload.index, payload.total), line: t("selections.logSkipped", { fileName: payload.fileName }) };
     case "fileFailed":
-      return {
-        run: setTaskProgress(run, payload.index, payload.total),
-        line: failedLine(payload.fileName, payload.error, t),
-      };
-    case "sidecarDone":
-      return { run, line: t("selections.logDone", { fileName: payload.fileName }) };
-    case "sidecarSkipped":
-      return { run, line: t("selections.logSkipped", { fileName: payload.fileName }) };
-    case "sidecarFailed":
-      return { run, line: failedLine(payload.fileName, payload.error, t) };
-    case "finished": {
-      const key = job === "export" ? "selections.logFinished" : "selections.downloadLogFinished";
-      const { succeeded, failed, skipped } = payload;
-      return { run: finishTask(run), line: t(key, { succeeded, failed, skipped }) };
-    }
+      return setTaskProgress(run, payload.index, payload.total);
+    case "finished":
+      return finishTask(run);
     default:
-      return { run, line: null };
+      return run;
   }
 }
 
-function failedLine(fileName: string, error: unknown, t: TFunction): string {
-  return t("selections.logFailed", { fileName, error: formatError(error, t) });
+// The transfer log line of one progress event, or null.
+export function transferLogLine(job: TransferJob, payload: unknown, t: TFunction): string | null {
+  if (!isPayload(payload)) return null;
+  switch (payload.status) {
+    case "fileDone":
+    case "sidecarDone":
+      return t("selections.logDone", { fileName: payload.fileName });
+    case "fileSkipped":
+    case "sidecarSkipped":
+      return t("selections.logSkipped", { fileName: payload.fileName });
+    case "fileFailed":
+    case "sidecarFailed":
+      return t("selections.logFailed", { fileName: payload.fileName, error: formatError(payload.error, t) });
+    case "finished": {
+      const { succeeded, failed, skipped } = payload;
+      const key = job === "export" ? "selections.logFinished" : "selections.downloadLogFinished";
+      return t(key, { succeeded, failed, skipped });
+    }
+    default:
+      return null;
+  }
 }
