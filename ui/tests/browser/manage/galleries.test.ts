@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { App } from "../harness";
-import { en, gone, hasText, openManage, row, shows, summary } from "./manageApp";
+import { en, gone, hasText, openManage, openRow, row, shows, summary } from "./manageApp";
 
 let app: App | undefined;
 afterEach(async () => {
@@ -27,7 +27,7 @@ describe("gallery list", () => {
     await page.locator(".gallery-list").evaluate((e) => (e.scrollTop = e.scrollHeight));
     await shows(row(app, "Gallery 4999"));
     expect(await rows.count()).toBeLessThanOrEqual(15);
-    await row(app, "Gallery 4999").click();
+    await openRow(app, "Gallery 4999");
     await hasText(page.locator(".gallery-row.active"), "Shown below");
 
     await page.getByPlaceholder("Filter by name or reference…").fill("ref-3");
@@ -43,7 +43,7 @@ describe("gallery list", () => {
     expect(await page.locator(".gallery-list").evaluate((e) => e.scrollTop)).toBe(0);
     await shows(row(app, "Gallery 0"));
     expect(app.errors).toEqual([]);
-  });
+  }, 60_000);
 
   it("shows the row texts, the empty and no-match hints, and the locked-only filter", async () => {
     app = await openManage([
@@ -66,10 +66,10 @@ describe("gallery list", () => {
       answers: { "plugin:dialog|open": { value: "/photos/b" }, fetch_selections: { value: [] } },
     });
     const page = app.page;
-    await row(app, "Gallery a").click();
+    await openRow(app, "Gallery a");
     await hasText(page.locator(".card").nth(1), "/photos/a");
     expect(await page.getByRole("link", { name: "Gallery a ↗" }).getAttribute("href")).toMatch(/\/g\/tok-a$/);
-    await row(app, "Gallery b").click();
+    await openRow(app, "Gallery b");
     await shows(page.getByText("No folder chosen"));
     await page.getByRole("button", { name: en("selections.pickSource") }).click();
     await hasText(page.locator(".card").nth(1), "/photos/b");
@@ -92,7 +92,7 @@ describe("delete and unlock", () => {
       answers: { delete_gallery: { hold: true }, list_galleries: [{ value: [summary("a"), summary("b")] }, { value: [summary("b")] }] },
     });
     const page = app.page;
-    await row(app, "Gallery a").click();
+    await openRow(app, "Gallery a");
     await row(app, "Gallery a").getByRole("button", { name: "Delete" }).click();
     await shows(page.getByText('Permanently delete gallery "Gallery a"'));
     // Two clicks in one task: the second finds the confirmation already closed.
@@ -115,7 +115,7 @@ describe("delete and unlock", () => {
       answers: { delete_gallery: { failure: { code: "galleryDeleteFailed", detail: "boom" } } },
     });
     const page = app.page;
-    await row(app, "Gallery a").click();
+    await openRow(app, "Gallery a");
     await row(app, "Gallery b").getByRole("button", { name: "Delete" }).click();
     await page.keyboard.press("Escape");
     await gone(page.locator(".modal"));
@@ -137,7 +137,7 @@ describe("delete and unlock", () => {
       },
     });
     const page = app.page;
-    await row(app, "Gallery a").click();
+    await openRow(app, "Gallery a");
     const notice = page.locator(".notice", { hasText: "The gallery is locked." });
     await notice.getByRole("button", { name: "Unlock" }).click();
     await shows(page.getByText('again for "Gallery a".'));

@@ -44,9 +44,14 @@ export function row(app: App, name: string) {
   return app.page.getByRole("button", { name: `View selections: ${name}`, exact: true });
 }
 
+// Clicks a row near its top left corner, on the gallery's texts rather than its Delete button.
+export function openRow(app: App, name: string) {
+  return row(app, name).click({ position: { x: 12, y: 12 } });
+}
+
 // Opens a gallery whose source folder is stored, then chooses the export folder.
 export async function openWithFolders(app: App, name: string) {
-  await row(app, name).click();
+  await openRow(app, name);
   await app.page.getByRole("button", { name: en("selections.pickOutput") }).click();
 }
 
