@@ -336,8 +336,12 @@ TEST(ShellWindow, RealUiRunsUnderThePolicy) {
   EXPECT_EQ(r["iconWidth"], 128);
   EXPECT_TRUE(r["licenseCount"].is_string());
   EXPECT_GT(r["licenseRows"].get<int>(), 15);
-  while (!request_window_close("Quillmere")) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(shell.wait_exit(kExitDeadline), std::optional<int>(0)) << shell_output(home);
+  std::optional<int> status;
+  for (const auto until = Clock::now() + kExitDeadline; !status && Clock::now() < until;) {
+    request_window_close("Quillmere");
+    status = shell.wait_exit(1s);
+  }
+  EXPECT_EQ(status, std::optional<int>(0)) << shell_output(home);
 }
 
 }  // namespace
