@@ -12,26 +12,39 @@
 
 namespace {
 
+quillmere::testing::FakePhoto demo_photo(std::string id, std::string file_name, bool selected) {
+  quillmere::testing::FakePhoto photo;
+  photo.id = std::move(id);
+  photo.file_name = std::move(file_name);
+  photo.selected = selected;
+  return photo;
+}
+
+quillmere::testing::FakeGallery demo_gallery(std::string id, std::string name) {
+  quillmere::testing::FakeGallery gallery;
+  gallery.access_token = "token-" + id;
+  gallery.id = std::move(id);
+  gallery.name = std::move(name);
+  return gallery;
+}
+
 void seed_demo_galleries(quillmere::testing::FakeState& s) {
-  using quillmere::testing::AnnotationSeed;
-  using quillmere::testing::FakeGallery;
-  using quillmere::testing::FakePhoto;
-  FakeGallery wedding{.id = "demo-1", .name = "Demo wedding", .access_token = "demo-token-1"};
+  quillmere::testing::FakeGallery wedding = demo_gallery("demo-1", "Demo wedding");
   wedding.client_reference = "REF-042";
   wedding.target_selection_count = 2;
   wedding.locked_at = "2024-06-01T10:00:00Z";
-  wedding.photos = {
-      FakePhoto{.id = "p1", .file_name = "a.jpg", .selected = true, .annotation = AnnotationSeed{.text = "Crop tighter"}},
-      FakePhoto{.id = "p2",
-                .file_name = "b.jpg",
-                .selected = true,
-                .annotation = AnnotationSeed{.has_audio = true, .audio_extension = "m4a", .has_drawing = true},
-                .audio = "fake audio",
-                .drawing = "\x89PNG fake drawing"},
-      FakePhoto{.id = "p3", .file_name = "c.jpg", .annotation = AnnotationSeed{.text = "Lovely light"}},
-  };
-  FakeGallery portraits{.id = "demo-2", .name = "Studio portraits", .access_token = "demo-token-2"};
-  portraits.photos = {FakePhoto{.id = "q1", .file_name = "a.jpg"}};
+  wedding.photos = {demo_photo("p1", "a.jpg", true), demo_photo("p2", "b.jpg", true), demo_photo("p3", "c.jpg", false)};
+  wedding.photos[0].annotation.emplace().text = "Crop tighter";
+  auto& voice = wedding.photos[1].annotation.emplace();
+  voice.has_audio = true;
+  voice.audio_extension = "m4a";
+  voice.has_drawing = true;
+  wedding.photos[1].audio = "fake audio";
+  wedding.photos[1].drawing = "\x89PNG fake drawing";
+  wedding.photos[2].annotation.emplace().text = "Lovely light";
+
+  quillmere::testing::FakeGallery portraits = demo_gallery("demo-2", "Studio portraits");
+  portraits.photos = {demo_photo("q1", "a.jpg", false)};
   s.galleries.push_back(std::move(wedding));
   s.galleries.push_back(std::move(portraits));
 }
