@@ -1,0 +1,46 @@
+import { useTranslation } from "react-i18next";
+import { Checkbox, FolderRow, RunStatus } from "./controls";
+import type { ManageModel } from "./useManageTab";
+
+export function SelectionExport({ model }: { model: ManageModel }) {
+  const { t } = useTranslation();
+  const { selection, active } = model;
+  const job = selection.exportJob;
+  const working = job.run.state === "running" || job.busy;
+  const target = { galleryId: active?.id ?? null, sourceFolder: active?.sourceFolder ?? null };
+  const ready = target.sourceFolder !== null && selection.exportFolder !== null && !working;
+  return (
+    <>
+      <FolderRow label={t("selections.pickOutput")} folder={selection.exportFolder} onPick={selection.pickExportFolder} />
+      <label className="field">
+        {t("selections.additionalExtensions")}
+        <input
+          type="text"
+          className="text-input"
+          placeholder={t("selections.additionalExtensionsPlaceholder")}
+          value={selection.extensionsText}
+          onChange={(event) => selection.setExtensionsText(event.target.value)}
+        />
+      </label>
+      <p className="hint">{t("selections.additionalExtensionsHint")}</p>
+      {selection.showIncludeAnnotations && (
+        <Checkbox
+          label={t("selections.includeAnnotations")}
+          checked={selection.includeAnnotations}
+          onChange={selection.setIncludeAnnotations}
+        />
+      )}
+      <div>
+        <button
+          type="button"
+          className="primary selection-action-button"
+          disabled={!ready}
+          onClick={() => selection.exportSelection(target)}
+        >
+          {working ? t("selections.running") : t("selections.run")}
+        </button>
+      </div>
+      <RunStatus run={job.run} />
+    </>
+  );
+}
