@@ -32,7 +32,7 @@ export interface PublishResult {
 export type Translate = (key: string, values?: Record<string, unknown>) => string;
 
 export const IDLE_PUBLISH: PublishState = {
-  run: idleTask(),
+  run: idleTask,
   publishedGalleryId: null,
   publishedUrl: null,
   interrupted: null,

@@ -14,7 +14,9 @@ export function useCopyFlag(): { copied: boolean; copy(text: string): void; rese
     return () => window.clearTimeout(timer);
   }, [copied]);
   const copy = useCallback((text: string) => {
-    navigator.clipboard.writeText(text).then(
+    const clipboard = navigator.clipboard as Clipboard | undefined;
+    if (clipboard === undefined) return;
+    clipboard.writeText(text).then(
       () => setCopied(true),
       () => undefined,
     );
