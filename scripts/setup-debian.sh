@@ -15,6 +15,7 @@ PACKAGES="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
   libvips-tools imagemagick time
+  chromium
 "
 
 export DEBIAN_FRONTEND=noninteractive
