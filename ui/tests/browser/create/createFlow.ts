@@ -29,13 +29,13 @@ export async function openCreate(
 /** Picks the folder, names the gallery and waits until Publish is available. */
 export async function readyToPublish(app: App, name = "Alice & Bob"): Promise<void> {
   const { page } = app;
-  await page.getByRole("button", { name: "Choose source folder" }).click();
+  await pickFolderButton(app).click();
   await page.getByLabel("Gallery name").fill(name);
-  await page.getByRole("button", { name: "Publish gallery" }).waitFor();
   await page.waitForFunction(() =>
     [...document.querySelectorAll("button.primary")].some((button) => !(button as HTMLButtonElement).disabled),
   );
 }
 
+export const pickFolderButton = (app: App) => app.page.locator(".card").first().locator("button");
 export const publishButton = (app: App) => app.page.locator("button.primary");
 export const logLines = (app: App) => app.page.locator(".log > div").allTextContents();

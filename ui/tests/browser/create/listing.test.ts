@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { App } from "../harness";
-import { FOLDER, images, openCreate } from "./createFlow";
+import { FOLDER, images, openCreate, pickFolderButton } from "./createFlow";
 
 let app: App | undefined;
 afterEach(async () => {
@@ -13,7 +13,7 @@ const hint = (a: App) => a.page.locator(".card").first().locator("p.hint").last(
 describe("source listing", () => {
   it("drops an answer that arrives after the format list changed", async () => {
     app = await openCreate({ list_images: { hold: true } });
-    await app.page.getByRole("button", { name: "Choose source folder" }).click();
+    await pickFolderButton(app).click();
     await expect.poll(() => app!.heldCount("list_images")).toBe(1);
     await app.page.getByLabel("JPEG").uncheck();
     await expect.poll(() => app!.heldCount("list_images")).toBe(2);
@@ -31,7 +31,7 @@ describe("source listing", () => {
     app = await openCreate({
       list_images: [{ failure: { code: "notADirectory", path: FOLDER } }, { value: images(1) }],
     });
-    await app.page.getByRole("button", { name: "Choose source folder" }).click();
+    await pickFolderButton(app).click();
     const error = app.page.locator(".card").first().locator("p.error");
     await expect.poll(() => error.textContent()).toBe(`${FOLDER} is not a valid folder`);
     await app.page.getByLabel("PNG").uncheck();
@@ -41,7 +41,7 @@ describe("source listing", () => {
 
   it("lists no format with an empty list and counts in the language's plural forms", async () => {
     app = await openCreate({ list_images: { value: [] } }, { storage: { "quillmere:lang": "fr" } });
-    await app.page.locator(".card").first().locator("button").click();
+    await pickFolderButton(app).click();
     await expect.poll(() => hint(app!).textContent()).toBe("0 image détectée");
     for (const label of ["JPEG", "PNG", "WEBP", "TIFF"]) await app.page.getByLabel(label, { exact: true }).uncheck();
     await expect.poll(async () => (await app!.calls("list_images")).at(-1)?.args.extensions).toEqual([]);

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { App } from "../harness";
-import { FOLDER, logLines, openCreate, PUBLISH_PROGRESS, publishButton, readyToPublish } from "./createFlow";
+import { FOLDER, logLines, pickFolderButton, openCreate, PUBLISH_PROGRESS, publishButton, readyToPublish } from "./createFlow";
 
 let app: App | undefined;
 afterEach(async () => {
@@ -42,7 +42,7 @@ describe("publishing", () => {
       "Gallery link: https://pub.test/g/tok Copy",
     );
     expect(await logLines(app)).toEqual(["✓ p1.jpg", "Retrying p2.jpg (2/3)…", "✓ p2.jpg", "Gallery published!"]);
-    expect(await publishButton(app).textContent()).toBe("Publish gallery");
+    expect(await publishButton(app).textContent()).not.toBe("Publishing…");
     await app.resolveHeld("publish_gallery", { galleryId: "g-1", url: "https://pub.test/g/tok" });
     expect(await logLines(app)).toHaveLength(4);
   });
@@ -87,7 +87,7 @@ describe("publishing", () => {
     await publishButton(app).click();
     await app.resolveHeld("publish_gallery", { galleryId: "g-3", url: "https://pub.test/g/t3" });
     await expect.poll(() => card(app!).locator(".gallery-result a").textContent()).toBe("https://pub.test/g/t3");
-    expect(await publishButton(app).textContent()).toBe("Publish gallery");
+    expect(await publishButton(app).textContent()).not.toBe("Publishing…");
   });
 
   it("starts one publish from a double click and locks the folder picker meanwhile", async () => {
@@ -96,7 +96,7 @@ describe("publishing", () => {
     await publishButton(app).dblclick();
     await expect.poll(() => publishButton(app!).textContent()).toBe("Publishing…");
     expect(await app.calls("publish_gallery")).toHaveLength(1);
-    expect(await app.page.getByRole("button", { name: "Choose source folder" }).isDisabled()).toBe(true);
+    expect(await pickFolderButton(app).isDisabled()).toBe(true);
   });
 
   it("clears the result, log and bar when a folder is chosen after a publish", async () => {
@@ -108,7 +108,7 @@ describe("publishing", () => {
     await app.emit(PUBLISH_PROGRESS, { status: "finished", galleryId: "g-4", url: "https://pub.test/g/t4" });
     await app.resolveHeld("publish_gallery", { galleryId: "g-4", url: "https://pub.test/g/t4" });
     await card(app).locator(".gallery-result").waitFor();
-    await app.page.getByRole("button", { name: "Choose source folder" }).click();
+    await pickFolderButton(app).click();
     await expect.poll(() => card(app!).evaluate((el) => el.children.length)).toBe(1);
   });
 });

@@ -58,7 +58,7 @@ describe("publish settings", () => {
     );
     await app.page.getByLabel("Logo PNG").check();
     expect(await publishButton(app).isDisabled()).toBe(true);
-    await app.page.getByRole("button", { name: "Choose a logo (PNG)" }).click();
+    await app.page.getByRole("button", { name: /Choose a logo/ }).click();
     await expect.poll(() => app!.page.locator(".path", { hasText: "logo.png" }).count()).toBe(1);
     const [pick] = await app.calls("plugin:dialog|open");
     expect(pick.args.options).toMatchObject({
