@@ -1,20 +1,53 @@
-// quillmere-fake-service [--api-key KEY]
+// quillmere-fake-service [--api-key KEY] [--demo]
 // Starts the fake proofing service on a free loopback port, prints the port on one line and
-// serves until SIGINT or SIGTERM.
+// serves until SIGINT or SIGTERM. --demo seeds galleries whose client has selected and annotated
+// photos (a.jpg, b.jpg, c.jpg), for trying the export by hand.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "fake_service/fake_service.hpp"
 
+namespace {
+
+void seed_demo_galleries(quillmere::testing::FakeState& s) {
+  using quillmere::testing::AnnotationSeed;
+  using quillmere::testing::FakeGallery;
+  using quillmere::testing::FakePhoto;
+  FakeGallery wedding{.id = "demo-1", .name = "Demo wedding", .access_token = "demo-token-1"};
+  wedding.client_reference = "REF-042";
+  wedding.target_selection_count = 2;
+  wedding.locked_at = "2024-06-01T10:00:00Z";
+  wedding.photos = {
+      FakePhoto{.id = "p1", .file_name = "a.jpg", .selected = true, .annotation = AnnotationSeed{.text = "Crop tighter"}},
+      FakePhoto{.id = "p2",
+                .file_name = "b.jpg",
+                .selected = true,
+                .annotation = AnnotationSeed{.has_audio = true, .audio_extension = "m4a", .has_drawing = true},
+                .audio = "fake audio",
+                .drawing = "\x89PNG fake drawing"},
+      FakePhoto{.id = "p3", .file_name = "c.jpg", .annotation = AnnotationSeed{.text = "Lovely light"}},
+  };
+  FakeGallery portraits{.id = "demo-2", .name = "Studio portraits", .access_token = "demo-token-2"};
+  portraits.photos = {FakePhoto{.id = "q1", .file_name = "a.jpg"}};
+  s.galleries.push_back(std::move(wedding));
+  s.galleries.push_back(std::move(portraits));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string api_key;
+  bool demo = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--api-key") == 0 && i + 1 < argc) {
       api_key = argv[++i];
+    } else if (std::strcmp(argv[i], "--demo") == 0) {
+      demo = true;
     } else {
-      std::fputs("usage: quillmere-fake-service [--api-key KEY]\n", stderr);
+      std::fputs("usage: quillmere-fake-service [--api-key KEY] [--demo]\n", stderr);
       return 2;
     }
   }
@@ -27,6 +60,7 @@ int main(int argc, char** argv) {
 
   quillmere::testing::FakeService service;
   if (!api_key.empty()) service.edit([&](quillmere::testing::FakeState& s) { s.api_key = api_key; });
+  if (demo) service.edit(seed_demo_galleries);
   std::printf("%d\n", service.port());
   std::fflush(stdout);
 
