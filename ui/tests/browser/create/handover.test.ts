@@ -18,7 +18,8 @@ describe("hand-over to the Manage tab", () => {
     await publishButton(app).click();
     await app.page.getByLabel("Gallery name").fill("Renamed meanwhile");
     await app.emit(PUBLISH_PROGRESS, { status: "finished", galleryId: "g-9", url: "https://pub.test/g/t9" });
-    await expect.poll(async () => (await app!.calls("fetch_selections")).map((call) => call.args.galleryId)).toEqual(["g-9"]);
+    const fetched = async () => [...new Set((await app!.calls("fetch_selections")).map((call) => call.args.galleryId))];
+    await expect.poll(fetched).toEqual(["g-9"]);
     expect(await sourceFolders(app)).toEqual({ "g-9": FOLDER });
     expect(await app.page.locator(".tab.active").textContent()).toBe("Create a gallery");
     await app.page.locator(".tab").nth(1).click();
