@@ -22,11 +22,12 @@ quillmere_url_setting(QUILLMERE_ACCOUNT_PORTAL_URL "https://account.quillmere.ap
   "The account portal's sign-in request page")
 quillmere_url_setting(QUILLMERE_SITE_ORIGIN "https://quillmere.app" "The product website (home, help, style preview)")
 
-# The C/C++ libraries the program links, for the licence page: pkg-config module, shown name.
+# The C/C++ libraries the program links, for the licence page: pkg-config module, shown name
+# and, where Debian's copyright file is not machine-readable, its licence.
 set(QUILLMERE_NATIVE_LIBRARIES
   "gtk+-3.0=GTK" "webkit2gtk-4.1=WebKitGTK" "glib-2.0=GLib" "libcurl=libcurl" "openssl=OpenSSL"
-  "libturbojpeg=libjpeg-turbo" "libpng=libpng" "libwebp=libwebp" "libtiff-4=libtiff" "freetype2=FreeType"
-  "libbrotlidec=Brotli" "libsecret-1=libsecret")
+  "libturbojpeg=libjpeg-turbo" "libpng=libpng" "libwebp=libwebp=BSD-3-Clause" "libtiff-4=libtiff"
+  "freetype2=FreeType" "libbrotlidec=Brotli" "libsecret-1=libsecret")
 
 function(quillmere_debian_package file out_var)
   execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed
@@ -44,6 +45,12 @@ function(quillmere_native_licence_list out_file)
     string(REPLACE "=" ";" parts "${pair}")
     list(GET parts 0 module)
     list(GET parts 1 shown)
+    set(licence_field "")
+    list(LENGTH parts part_count)
+    if(part_count GREATER 2)
+      list(GET parts 2 licence)
+      set(licence_field ",\"license\":\"${licence}\"")
+    endif()
     execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --modversion ${module} OUTPUT_VARIABLE version
       RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
     execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --variable=pcfiledir ${module} OUTPUT_VARIABLE pc_dir
@@ -52,7 +59,7 @@ function(quillmere_native_licence_list out_file)
       message(FATAL_ERROR "pkg-config does not know ${module}")
     endif()
     quillmere_debian_package("${pc_dir}/${module}.pc" package)
-    list(APPEND entries "{\"name\":\"${shown}\",\"version\":\"${version}\",\"copyright\":\"/usr/share/doc/${package}/copyright\"}")
+    list(APPEND entries "{\"name\":\"${shown}\",\"version\":\"${version}\",\"copyright\":\"/usr/share/doc/${package}/copyright\"${licence_field}}")
   endforeach()
   # Header-only, compiled in.
   list(APPEND entries "{\"name\":\"nlohmann-json\",\"version\":\"${nlohmann_json_VERSION}\",\"copyright\":\"/usr/share/doc/nlohmann-json3-dev/copyright\"}")

@@ -19,7 +19,7 @@ export interface EmbeddedFile {
 }
 
 interface NativeList {
-  packages: { name: string; version: string; copyright: string }[];
+  packages: { name: string; version: string; copyright: string; license?: string }[];
   embedded: { description: string; version: string; license: string; licenseFile: string }[];
 }
 
@@ -81,7 +81,7 @@ export function nativePackages(listFile: string | undefined): { packages: Licens
   return {
     packages: list.packages.map((p) => {
       const text = readFileSync(p.copyright, "utf8").trim();
-      return { name: p.name, version: p.version, license: debianLicence(text), text };
+      return { name: p.name, version: p.version, license: p.license ?? debianLicence(text), text };
     }),
     embedded: list.embedded.map((e) => ({
       description: e.description,

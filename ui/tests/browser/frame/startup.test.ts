@@ -11,11 +11,11 @@ describe("start-up", () => {
     expect(await app.page.title()).toBe("Quillmere");
     const seen = await cmds(app);
     expect(seen.slice(0, 5)).toEqual([
-      "load_api_key",
       "plugin:event|listen",
       "plugin:event|listen",
       "plugin:event|listen",
       "plugin:app|version",
+      "load_api_key",
     ]);
     expect((await app.calls("plugin:event|listen")).map((call) => call.args.event)).toEqual([
       "watermark://publish-progress",
