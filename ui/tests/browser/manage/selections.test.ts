@@ -10,7 +10,6 @@ import {
   openRow,
   openWithFolders,
   photo,
-  row,
   shows,
   summary,
 } from "./manageApp";
