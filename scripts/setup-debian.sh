@@ -1,10 +1,7 @@
 #!/bin/sh
 # Installs every Debian package needed to build, run, test and benchmark Quillmere.
-# Idempotent: apt-get skips what is already installed.
+# Runs apt-get (through sudo when not root) only when a package is missing.
 set -eu
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES="
   build-essential cmake ninja-build pkg-config git
@@ -17,7 +14,17 @@ PACKAGES="
   libvips-tools imagemagick time
 "
 
+MISSING=""
+for package in $PACKAGES; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  if [ "$status" != "installed" ]; then MISSING="$MISSING $package"; fi
+done
+[ -z "$MISSING" ] && exit 0
+
+echo "Installing missing packages:$MISSING"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 # shellcheck disable=SC2086
-$SUDO apt-get install -y --no-install-recommends $PACKAGES
+$SUDO apt-get install -y --no-install-recommends $MISSING
