@@ -50,7 +50,7 @@ struct InvokeCall {
   InvokeArgs args;
   Responder responder;
   // The calling window's event emission; commands that report progress take it.
-  std::shared_ptr<EventSink> events;
+  SharedEventSink events;
 };
 
 }  // namespace quillmere

@@ -101,6 +101,17 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
+// libcurl calls back through C: an exception (out of memory) must not unwind through it, so it
+// aborts the transfer instead, which then fails as a write error.
+template <std::size_t (*Callback)(char*, std::size_t, std::size_t, void*)>
+std::size_t without_exceptions(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  try {
+    return Callback(data, size, count, user);
+  } catch (...) {
+    return CURL_WRITEFUNC_ERROR;
+  }
+}
+
 // A request body handed to libcurl piece by piece.
 struct BodySource {
   std::string_view bytes;
@@ -238,9 +249,9 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   curl_easy_setopt(handle, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
   curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
   curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &without_exceptions<on_header>);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &out.transfer);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &without_exceptions<on_body>);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &out.transfer);
   apply_upper_case_http_proxy(handle, hop.url);
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/os_error.hpp"
+#include "core/os_path.hpp"
 #include "imaging/codecs.hpp"
 
 namespace quillmere::imaging {
@@ -52,9 +53,9 @@ struct FileCloser {
 }  // namespace
 
 std::expected<DecodedImage, std::string> decode_image_file(const std::string& path, DecodeOptions options) {
-  // The system would stop reading the name at a NUL and open another file.
-  if (path.find('\0') != std::string::npos) return std::unexpected(std::string("file name contains a NUL byte"));
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const auto os = os_path(path);
+  if (!os) return std::unexpected(os.error());
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(os->c_str(), "rb"));
   if (!file) return std::unexpected(os_error_text(errno));
   const auto format = format_of(path);
   if (!format) return std::unexpected(format.error());

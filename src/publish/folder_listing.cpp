@@ -12,6 +12,7 @@
 
 #include "core/json/json_writer.hpp"
 #include "core/os_error.hpp"
+#include "core/os_path.hpp"
 #include "core/utf8.hpp"
 
 namespace quillmere {
@@ -52,9 +53,9 @@ struct DirCloser {
 }  // namespace
 
 Result<std::vector<FolderImage>> list_images(std::string folder, const std::vector<std::string>& extensions) {
-  // A NUL would cut the name short and name another folder: such a text names no folder.
+  // A text that no path can hold names no folder.
   struct stat info {};
-  if (folder.empty() || folder.find('\0') != std::string::npos || ::stat(folder.c_str(), &info) != 0 ||
+  if (folder.empty() || !os_path(folder) || ::stat(folder.c_str(), &info) != 0 ||
       !S_ISDIR(info.st_mode)) {
     return fail(AppError::at_path(ErrorCode::NotADirectory, utf8::to_valid_lossy(folder)));
   }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/os_error.hpp"
+#include "core/unique_fd.hpp"
 #include "selection/file_names.hpp"
-#include "selection/unique_fd.hpp"
 
 namespace quillmere::selection {
 namespace {
