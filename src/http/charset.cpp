@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 
 namespace quillmere::http {
@@ -122,16 +123,8 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), lower);
-  return out;
-}
-
 std::optional<Encoding> encoding_for_label(std::string_view label) {
-  const std::string key = lowered(trim(label));
+  const std::string key = ascii_lower(trim(label));
   for (const EncodingLabels& entry : kEncodings) {
     std::string_view rest = entry.labels;
     while (!rest.empty()) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/ascii.hpp"
 #include "core/version.hpp"
 #include "http/charset.hpp"
 #include "http/curl_handles.hpp"
@@ -34,18 +35,6 @@ constexpr std::string_view kAppVersionHeader = "X-Quillmere-App-Version";
 constexpr long kMaxRedirects = 10;
 constexpr long kKeepAliveSeconds = 15;
 constexpr long kIdleConnectionSeconds = 90;
-
-bool equals_ignore_case(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -195,7 +184,7 @@ bool is_followed_redirect(int status) noexcept {
 }
 
 void erase_header(std::vector<Header>& headers, std::string_view name) {
-  std::erase_if(headers, [name](const Header& h) { return equals_ignore_case(h.name, name); });
+  std::erase_if(headers, [name](const Header& h) { return ascii_equals_ignore_case(h.name, name); });
 }
 
 // The next request of a chain: 303 turns any method into a bodiless GET, 301 and 302 do so
@@ -221,7 +210,7 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   curl::Slist headers;
   bool listed = true;
   const bool has_version =
-      std::ranges::any_of(hop.headers, [](const Header& h) { return equals_ignore_case(h.name, kAppVersionHeader); });
+      std::ranges::any_of(hop.headers, [](const Header& h) { return ascii_equals_ignore_case(h.name, kAppVersionHeader); });
   if (!has_version) {
     listed = curl::append(headers, std::string(kAppVersionHeader) + ": " + std::string(version::kVersion));
   }
@@ -230,7 +219,7 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   listed = listed && curl::append(headers, "Expect:");
   const bool has_body = hop.body.has_value() || hop.method == Method::Put || hop.method == Method::Post;
   const bool has_type =
-      std::ranges::any_of(hop.headers, [](const Header& h) { return equals_ignore_case(h.name, "Content-Type"); });
+      std::ranges::any_of(hop.headers, [](const Header& h) { return ascii_equals_ignore_case(h.name, "Content-Type"); });
   if (has_body && !has_type) listed = listed && curl::append(headers, "Content-Type:");
   if (!listed) return std::nullopt;
 
@@ -353,14 +342,14 @@ Request& Request::fail(ClientError error) {
 
 bool Request::has_header(std::string_view name) const {
   for (const Header& h : headers_) {
-    if (equals_ignore_case(h.name, name)) return true;
+    if (ascii_equals_ignore_case(h.name, name)) return true;
   }
   return false;
 }
 
 std::optional<std::string_view> Response::header(std::string_view name) const {
   for (const Header& h : headers_) {
-    if (equals_ignore_case(h.name, name)) return std::string_view(h.value);
+    if (ascii_equals_ignore_case(h.name, name)) return std::string_view(h.value);
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/ascii.hpp"
 #include "core/os_error.hpp"
 #include "core/os_path.hpp"
 #include "imaging/codecs.hpp"
@@ -28,17 +29,10 @@ namespace {
 
 enum class Format { Jpeg, Png, Webp, Tiff };
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 std::expected<Format, std::string> format_of(const std::string& path) {
   const std::string extension = std::filesystem::path(path).extension().string();
   if (extension.size() <= 1) return std::unexpected(std::string("unsupported image format: the file name has no extension"));
-  const std::string name = lower_ascii(extension.substr(1));
+  const std::string name = ascii_lower(extension.substr(1));
   if (name == "jpg" || name == "jpeg" || name == "jpe" || name == "jfif") return Format::Jpeg;
   if (name == "png") return Format::Png;
   if (name == "webp") return Format::Webp;

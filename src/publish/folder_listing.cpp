@@ -10,6 +10,7 @@
 #include <set>
 #include <string_view>
 
+#include "core/ascii.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/os_error.hpp"
 #include "core/os_path.hpp"
@@ -22,14 +23,6 @@ constexpr std::array<std::string_view, 6> kSupported{"jpg", "jpeg", "png", "tif"
 
 // Only the six ASCII extensions can ever match, so ASCII lower-casing gives the same matches
 // as the full Unicode mapping.
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // The text after the last dot, when the name has a dot that is not its first character.
 std::optional<std::string_view> extension_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');

@@ -39,12 +39,7 @@ Status create_output_folder(std::string_view folder) {
   // create_directories reports success for an existing folder only; anything else at that
   // path (a file, a dangling link) is an error.
   if (!error && !is_existing_directory(folder)) error = std::make_error_code(std::errc::not_a_directory);
-  if (error) {
-    const int code = error.category() == std::generic_category() || error.category() == std::system_category()
-                         ? error.value()
-                         : EIO;
-    return fail(AppError::at_path(ErrorCode::OutputDirUnavailable, text, os_error_text(code)));
-  }
+  if (error) return fail(AppError::at_path(ErrorCode::OutputDirUnavailable, text, os_error_text(error)));
   return {};
 }
 
