@@ -259,7 +259,7 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
       while (i < n && content_type[i] != ';') ++i;
       value = std::string(trim(content_type.substr(value_start, i - value_start)));
     }
-    if (lowered(name) == "charset") return value;
+    if (ascii_lower(name) == "charset") return value;
     while (i < n && content_type[i] != ';') ++i;
     ++i;
   }

@@ -69,7 +69,7 @@ TEST(DispatcherTasks, AQueuedTaskOutlivesItsDispatcher) {
 
   const Answer got = answer.get_future().get();
   EXPECT_FALSE(got.ok);
-  EXPECT_EQ(got.json, R"({"code":"logoUploadFailed","detail":"No such file or directory (os error 2)"})");
+  EXPECT_EQ(got.json, R"x({"code":"logoUploadFailed","detail":"No such file or directory (os error 2)"})x");
 }
 
 }  // namespace
