@@ -7,28 +7,12 @@
 #include <cerrno>
 
 #include "core/os_error.hpp"
+#include "core/unique_fd.hpp"
 
 namespace quillmere::account {
-namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-std::expected<std::string, std::string> read_whole_file(const std::string& path) {
-  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+  const UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(os_error_text(errno));
   std::string bytes;
   std::array<char, 64 * 1024> buffer{};

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "account/logo_file.hpp"
+#include "core/os_path.hpp"
 #include "http/server_call.hpp"
 
 namespace quillmere::account {
@@ -20,7 +21,9 @@ constexpr std::string_view kLogoPath = "/me/logo";
 Status upload_logo(TaskRuntime& runtime, std::string_view server_url, const std::string& api_key,
                    const std::string& logo_path) {
   const http::DefaultError fallback(ErrorCode::LogoUploadFailed);
-  auto read = runtime.run_blocking([&logo_path] { return read_whole_file(logo_path); });
+  const auto path = os_path(logo_path);
+  if (!path) return fail(fallback.with_detail(path.error()));
+  auto read = runtime.run_blocking([&path] { return read_whole_file(*path); });
   if (!read) return fail(fallback.with_detail("background task failed"));
   if (!*read) return fail(fallback.with_detail(std::move(read->error())));
 

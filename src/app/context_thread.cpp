@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/os_error.hpp"
+
 namespace quillmere::app {
 namespace {
 
@@ -28,8 +30,6 @@ void* context_thread_main(void* data) {
   }
   return nullptr;
 }
-
-std::string os_error_text(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 struct AttrDestroy {
   void operator()(pthread_attr_t* attr) const { pthread_attr_destroy(attr); }

@@ -21,7 +21,7 @@ struct CommandServices {
 // What one command body sees of its call.
 struct CommandContext {
   Arguments args;
-  std::shared_ptr<EventSink> events;
+  SharedEventSink events;
   const CommandServices& services;
 };
 

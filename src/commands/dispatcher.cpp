@@ -1,18 +1,38 @@
 #include "commands/dispatcher.hpp"
 
+#include <cstdio>
+#include <memory>
+
 #include "commands/command_table.hpp"
+#include "core/exception_text.hpp"
 #include "core/json/json_writer.hpp"
 
 namespace quillmere {
 namespace {
 
-void run_and_answer(const CommandEntry& entry, InvokeCall& call, const CommandServices& services) {
-  const CommandContext context{Arguments(entry.name, call.args), call.events, services};
-  Reply reply = entry.handler(context);
-  if (reply.ok) {
-    call.responder.resolve(std::move(reply.json));
-  } else {
-    call.responder.reject(std::move(reply.json));
+// Rejects the call with the failure's text and logs it once.
+void reject_failure(Responder& responder, std::string_view name, std::exception_ptr error) noexcept {
+  try {
+    const std::string text = "command " + std::string(name) + " failed: " + exception_text(error);
+    std::fprintf(stderr, "quillmere: %s\n", text.c_str());
+    responder.reject(json_string(text));
+  } catch (...) {
+    std::fputs("quillmere: a command failed and could not be answered (out of memory)\n", stderr);
+  }
+}
+
+// Runs the body and settles the call; an exception out of the body rejects it with its message.
+void run_and_answer(const CommandEntry& entry, InvokeCall& call, const CommandServices& services) noexcept {
+  try {
+    const CommandContext context{Arguments(entry.name, call.args), call.events, services};
+    Reply reply = entry.handler(context);
+    if (reply.ok) {
+      call.responder.resolve(std::move(reply.json));
+    } else {
+      call.responder.reject(std::move(reply.json));
+    }
+  } catch (...) {
+    reject_failure(call.responder, entry.name, std::current_exception());
   }
 }
 
@@ -24,28 +44,22 @@ bool Dispatcher::dispatch_command(InvokeCall&& call) {
   const CommandEntry* entry = find_command(call.name);
   if (entry == nullptr) return false;
 
-  switch (entry->mode) {
-    case CommandMode::Inline:
-      // The caller keeps the call, so a body that throws must settle it here.
-      try {
-        run_and_answer(*entry, call, services_);
-      } catch (...) {
-        call.responder.abandon();
-      }
-      break;
-    case CommandMode::Task:
-      services_.runtime.spawn(
-          [entry, call = std::move(call), &services = services_]() mutable { run_and_answer(*entry, call, services); });
-      break;
-    case CommandMode::Serial:
-      serial_.submit([entry, call = std::move(call), &services = services_]() mutable {
-        try {
-          run_and_answer(*entry, call, services);
-        } catch (...) {
-          // The call's responder settles it as it unwinds.
-        }
-      });
-      break;
+  if (entry->mode == CommandMode::Inline) {
+    run_and_answer(*entry, call, services_);
+    return true;
+  }
+  // The task owns its call and a copy of the services, never a reference into the dispatcher.
+  // The call is shared so that a task that cannot be started is still answered here.
+  auto shared = std::make_shared<InvokeCall>(std::move(call));
+  auto task = [entry, shared, services = services_] { run_and_answer(*entry, *shared, services); };
+  try {
+    if (entry->mode == CommandMode::Task) {
+      services_.runtime.spawn(std::move(task));
+    } else {
+      serial_.submit(std::move(task));
+    }
+  } catch (...) {
+    reject_failure(shared->responder, entry->name, std::current_exception());
   }
   return true;
 }

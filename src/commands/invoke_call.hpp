@@ -19,8 +19,8 @@ struct RawPayload {
 
 using InvokeArgs = std::variant<nlohmann::json, RawPayload>;
 
-// Settles one call of the UI exactly once. A responder destroyed unsettled (a task that threw
-// or ended without answering) rejects its call with a text naming the command.
+// Settles one call of the UI exactly once. A responder destroyed unsettled (a task that ended
+// without answering) rejects its call with a text naming the command.
 class Responder {
  public:
   // `ok` true: `json` is the result's JSON text; false: the rejection's JSON value text.
@@ -50,7 +50,7 @@ struct InvokeCall {
   InvokeArgs args;
   Responder responder;
   // The calling window's event emission; commands that report progress take it.
-  std::shared_ptr<EventSink> events;
+  SharedEventSink events;
 };
 
 }  // namespace quillmere

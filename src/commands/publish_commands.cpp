@@ -6,11 +6,6 @@
 namespace quillmere::handlers {
 namespace {
 
-class NoEvents final : public EventSink {
- public:
-  std::expected<void, std::string> emit(std::string_view, std::string) override { return {}; }
-};
-
 // Pulls the fifteen arguments in the table's order; the first failure ends the call.
 ArgResult<PublishRequest> pull_publish_request(const Arguments& args) {
   PublishRequest r;
@@ -40,9 +35,7 @@ Reply publish_gallery(const CommandContext& context) {
   auto request = pull_publish_request(context.args);
   if (!request) return request.error().reply();
 
-  NoEvents no_events;
-  EventSink& events = context.events ? *context.events : no_events;
-  PublishServices services{context.services.runtime, events, &face::make_face_placer};
+  PublishServices services{context.services.runtime, *context.events, &face::make_face_placer};
   auto result = run_publish(*request, services);
   if (!result) return Reply::error(std::move(result.error()));
   return Reply::resolve(encode_publish_result(*result));

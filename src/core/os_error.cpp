@@ -11,4 +11,11 @@ std::string os_error_text(int error_number) {
   return std::string(message) + " (os error " + std::to_string(error_number) + ")";
 }
 
+std::string os_error_text(const std::error_code& error) {
+  if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+    return os_error_text(error.value());
+  }
+  return error.message();
+}
+
 }  // namespace quillmere

@@ -6,10 +6,17 @@
 
 namespace quillmere {
 
+// std::expected is not [[nodiscard]] itself: these wrappers make a dropped error fail the build.
 template <typename T>
-using Result = std::expected<T, AppError>;
+class [[nodiscard]] Result : public std::expected<T, AppError> {
+ public:
+  using std::expected<T, AppError>::expected;
+};
 
-using Status = std::expected<void, AppError>;
+class [[nodiscard]] Status : public std::expected<void, AppError> {
+ public:
+  using std::expected<void, AppError>::expected;
+};
 
 inline std::unexpected<AppError> fail(AppError error) { return std::unexpected<AppError>(std::move(error)); }
 

@@ -1,10 +1,12 @@
 #include "core/task_runtime.hpp"
 
+#include <cstdio>
 #include <thread>
+
+#include "core/exception_text.hpp"
 
 namespace quillmere {
 namespace {
-constexpr std::size_t kMaxWorkers = 64;
 constexpr std::size_t kMaxBlocking = 512;
 }  // namespace
 
@@ -15,7 +17,8 @@ void TaskRuntime::spawn(std::move_only_function<void()> task) {
     try {
       task();
     } catch (...) {
-      // The task's own responder settles its call when it is destroyed during unwinding.
+      // Last line of defence: tasks settle their own failures. Nothing unwinds out of a worker.
+      std::fprintf(stderr, "quillmere: a task failed: %s\n", exception_text(std::current_exception()).c_str());
     }
   });
 }
@@ -23,15 +26,7 @@ void TaskRuntime::spawn(std::move_only_function<void()> task) {
 void TaskRuntime::sleep_for(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 std::string TaskRuntime::join_failure_text(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::bad_alloc&) {
-    return "task panicked: out of memory";
-  } catch (const std::exception& e) {
-    return std::string("task panicked: ") + e.what();
-  } catch (...) {
-    return "task panicked";
-  }
+  return "task panicked: " + exception_text(error);
 }
 
 }  // namespace quillmere

@@ -16,12 +16,16 @@ namespace quillmere {
 // network) and a separate pool for blocking file and image work.
 class TaskRuntime {
  public:
+  // Tasks running at the same time; later ones wait for a free worker.
+  static constexpr std::size_t kMaxWorkers = 64;
+
   TaskRuntime();
   TaskRuntime(const TaskRuntime&) = delete;
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
-  // Starts a task; the caller keeps no handle. An exception escaping the task is contained
-  // here; whatever the task owns (its call's responder) settles during unwinding.
+  // Starts a task; the caller keeps no handle. An exception escaping the task is logged and
+  // contained here; whatever the task owns (its call's responder) settles during unwinding.
+  // Throws only when the task cannot be started at all (no worker thread and none to create).
   void spawn(std::move_only_function<void()> task);
 
   // Runs `job` on the blocking pool and waits for its value. A job that throws gives the

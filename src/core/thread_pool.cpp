@@ -21,7 +21,16 @@ void ThreadPool::submit(std::move_only_function<void()> job) {
   queue_.push_back(std::move(job));
   // Each idle thread claims one queued job; jobs beyond that need a thread of their own.
   if (queue_.size() > idle_ && threads_.size() < max_threads_) {
-    threads_.emplace_back([this] { worker_loop(); });
+    try {
+      threads_.emplace_back([this] { worker_loop(); });
+    } catch (...) {
+      // No thread to be had: the running ones take the job in turn; with none, it is refused.
+      if (!threads_.empty()) return;
+      std::move_only_function<void()> refused = std::move(queue_.back());
+      queue_.pop_back();
+      lock.unlock();  // the refused job is released outside the lock
+      throw;
+    }
     pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());
   } else {
     lock.unlock();

@@ -21,6 +21,9 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
+  // Queues the job. When no new thread can be started, the running threads take it in turn;
+  // with no thread at all, the job is dropped and the system's error is thrown. A job must
+  // not throw.
   void submit(std::move_only_function<void()> job);
 
  private:

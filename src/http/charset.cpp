@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 
 namespace quillmere::http {
@@ -122,16 +123,8 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), lower);
-  return out;
-}
-
 std::optional<Encoding> encoding_for_label(std::string_view label) {
-  const std::string key = lowered(trim(label));
+  const std::string key = ascii_lower(trim(label));
   for (const EncodingLabels& entry : kEncodings) {
     std::string_view rest = entry.labels;
     while (!rest.empty()) {
@@ -266,7 +259,7 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
       while (i < n && content_type[i] != ';') ++i;
       value = std::string(trim(content_type.substr(value_start, i - value_start)));
     }
-    if (lowered(name) == "charset") return value;
+    if (ascii_lower(name) == "charset") return value;
     while (i < n && content_type[i] != ';') ++i;
     ++i;
   }

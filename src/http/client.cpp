@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/ascii.hpp"
 #include "core/version.hpp"
 #include "http/charset.hpp"
 #include "http/curl_handles.hpp"
@@ -37,18 +38,6 @@ constexpr std::string_view kAppVersionHeader = "X-Quillmere-App-Version";
 constexpr long kMaxRedirects = 10;
 constexpr long kKeepAliveSeconds = 15;
 constexpr long kIdleConnectionSeconds = 90;
-
-bool equals_ignore_case(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -152,6 +141,17 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return std::chrono::steady_clock::now() >= transfer.deadline ? 1 : 0;
 }
 
+// libcurl calls back through C: an exception (out of memory) must not unwind through it, so it
+// aborts the transfer instead, which then fails as a write error.
+template <std::size_t (*Callback)(char*, std::size_t, std::size_t, void*)>
+std::size_t without_exceptions(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  try {
+    return Callback(data, size, count, user);
+  } catch (...) {
+    return CURL_WRITEFUNC_ERROR;
+  }
+}
+
 // A request body handed to libcurl piece by piece.
 struct BodySource {
   std::string_view bytes;
@@ -235,7 +235,7 @@ bool is_followed_redirect(int status) noexcept {
 }
 
 void erase_header(std::vector<Header>& headers, std::string_view name) {
-  std::erase_if(headers, [name](const Header& h) { return equals_ignore_case(h.name, name); });
+  std::erase_if(headers, [name](const Header& h) { return ascii_equals_ignore_case(h.name, name); });
 }
 
 // The next request of a chain: 303 turns any method into a bodiless GET, 301 and 302 do so
@@ -262,7 +262,7 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   curl::Slist headers;
   bool listed = true;
   const bool has_version =
-      std::ranges::any_of(hop.headers, [](const Header& h) { return equals_ignore_case(h.name, kAppVersionHeader); });
+      std::ranges::any_of(hop.headers, [](const Header& h) { return ascii_equals_ignore_case(h.name, kAppVersionHeader); });
   if (!has_version) {
     listed = curl::append(headers, std::string(kAppVersionHeader) + ": " + std::string(version::kVersion));
   }
@@ -271,7 +271,7 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   listed = listed && curl::append(headers, "Expect:");
   const bool has_body = hop.body.has_value() || hop.method == Method::Put || hop.method == Method::Post;
   const bool has_type =
-      std::ranges::any_of(hop.headers, [](const Header& h) { return equals_ignore_case(h.name, "Content-Type"); });
+      std::ranges::any_of(hop.headers, [](const Header& h) { return ascii_equals_ignore_case(h.name, "Content-Type"); });
   if (has_body && !has_type) listed = listed && curl::append(headers, "Content-Type:");
   if (!listed) return std::nullopt;
 
@@ -294,9 +294,9 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   curl_easy_setopt(handle, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
   curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
   curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &without_exceptions<on_header>);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &out.transfer);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &without_exceptions<on_body>);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &out.transfer);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
@@ -416,14 +416,14 @@ Request& Request::reply_to_file(int fd) {
 
 bool Request::has_header(std::string_view name) const {
   for (const Header& h : headers_) {
-    if (equals_ignore_case(h.name, name)) return true;
+    if (ascii_equals_ignore_case(h.name, name)) return true;
   }
   return false;
 }
 
 std::optional<std::string_view> Response::header(std::string_view name) const {
   for (const Header& h : headers_) {
-    if (equals_ignore_case(h.name, name)) return std::string_view(h.value);
+    if (ascii_equals_ignore_case(h.name, name)) return std::string_view(h.value);
   }
   return std::nullopt;
 }

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/ascii.hpp"
 #include "core/os_error.hpp"
+#include "core/os_path.hpp"
 #include "imaging/codecs.hpp"
 
 namespace quillmere::imaging {
@@ -27,17 +29,10 @@ namespace {
 
 enum class Format { Jpeg, Png, Webp, Tiff };
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 std::expected<Format, std::string> format_of(const std::string& path) {
   const std::string extension = std::filesystem::path(path).extension().string();
   if (extension.size() <= 1) return std::unexpected(std::string("unsupported image format: the file name has no extension"));
-  const std::string name = lower_ascii(extension.substr(1));
+  const std::string name = ascii_lower(extension.substr(1));
   if (name == "jpg" || name == "jpeg" || name == "jpe" || name == "jfif") return Format::Jpeg;
   if (name == "png") return Format::Png;
   if (name == "webp") return Format::Webp;
@@ -52,9 +47,9 @@ struct FileCloser {
 }  // namespace
 
 std::expected<DecodedImage, std::string> decode_image_file(const std::string& path, DecodeOptions options) {
-  // The system would stop reading the name at a NUL and open another file.
-  if (path.find('\0') != std::string::npos) return std::unexpected(std::string("file name contains a NUL byte"));
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const auto os = os_path(path);
+  if (!os) return std::unexpected(os.error());
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(os->c_str(), "rb"));
   if (!file) return std::unexpected(os_error_text(errno));
   const auto format = format_of(path);
   if (!format) return std::unexpected(format.error());

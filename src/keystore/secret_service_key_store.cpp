@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/version.hpp"
+#include "keystore/store_error.hpp"
 
 namespace quillmere {
 namespace {
@@ -38,10 +39,6 @@ struct ValueUnref {
 };
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 
-std::string store_error(const GError* error) {
-  return std::string("credential store error: ") + (error != nullptr ? error->message : "unknown failure");
-}
-
 }  // namespace
 
 std::expected<std::optional<std::string>, std::string> SecretServiceKeyStore::load() {
@@ -49,7 +46,7 @@ std::expected<std::optional<std::string>, std::string> SecretServiceKeyStore::lo
   ValuePtr value(secret_password_lookup_binary_sync(api_key_schema(), nullptr, &raw_error, kAttribute, identifier(),
                                                     nullptr));
   ErrorPtr error(raw_error);
-  if (error) return std::unexpected(store_error(error.get()));
+  if (error) return std::unexpected(store_error_text(error.get()));
   if (!value) return std::optional<std::string>{};
   gsize length = 0;
   const gchar* bytes = secret_value_get(value.get(), &length);
@@ -67,7 +64,7 @@ std::expected<void, std::string> SecretServiceKeyStore::save(std::string_view ke
                                       &raw_error, kAttribute, identifier(), nullptr);
   }
   ErrorPtr error(raw_error);
-  if (error) return std::unexpected(store_error(error.get()));
+  if (error) return std::unexpected(store_error_text(error.get()));
   return {};
 }
 

@@ -10,8 +10,10 @@
 #include <set>
 #include <string_view>
 
+#include "core/ascii.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/os_error.hpp"
+#include "core/os_path.hpp"
 #include "core/utf8.hpp"
 
 namespace quillmere {
@@ -21,14 +23,6 @@ constexpr std::array<std::string_view, 6> kSupported{"jpg", "jpeg", "png", "tif"
 
 // Only the six ASCII extensions can ever match, so ASCII lower-casing gives the same matches
 // as the full Unicode mapping.
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // The text after the last dot, when the name has a dot that is not its first character.
 std::optional<std::string_view> extension_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -52,9 +46,9 @@ struct DirCloser {
 }  // namespace
 
 Result<std::vector<FolderImage>> list_images(std::string folder, const std::vector<std::string>& extensions) {
-  // A NUL would cut the name short and name another folder: such a text names no folder.
+  // A text that no path can hold names no folder.
   struct stat info {};
-  if (folder.empty() || folder.find('\0') != std::string::npos || ::stat(folder.c_str(), &info) != 0 ||
+  if (folder.empty() || !os_path(folder) || ::stat(folder.c_str(), &info) != 0 ||
       !S_ISDIR(info.st_mode)) {
     return fail(AppError::at_path(ErrorCode::NotADirectory, utf8::to_valid_lossy(folder)));
   }

@@ -1,17 +1,16 @@
 #include "publish/publish_progress.hpp"
 
-#include "core/json/json_writer.hpp"
+#include "core/json/progress_json.hpp"
 
 namespace quillmere {
 namespace {
 
 using namespace publish_progress;
 
-void write_fields(JsonWriter& w, const Started& p) { w.key("status").string("started").key("total").number(p.total); }
+void write_fields(JsonWriter& w, const Started& p) { write_started(w, p.total); }
 
 void write_fields(JsonWriter& w, const PhotoUploaded& p) {
-  w.key("status").string("photoUploaded");
-  w.key("fileName").string(p.file_name).key("index").number(p.index).key("total").number(p.total);
+  write_per_file(w, "photoUploaded", p.file_name, p.index, p.total);
 }
 
 void write_fields(JsonWriter& w, const UploadRetrying& p) {
@@ -32,11 +31,7 @@ void write_fields(JsonWriter& w, const Finished& p) {
 }  // namespace
 
 std::string encode_publish_progress(const PublishProgress& progress) {
-  JsonWriter w;
-  w.begin_object();
-  std::visit([&w](const auto& p) { write_fields(w, p); }, progress);
-  w.end_object();
-  return std::move(w).take();
+  return progress_json(progress, [](JsonWriter& w, const auto& p) { write_fields(w, p); });
 }
 
 std::expected<void, std::string> emit_publish_progress(EventSink& events, PublishProgress progress) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/os_error.hpp"
+#include "core/exception_text.hpp"
 #include "http/server_call.hpp"
 
 namespace quillmere::selection {
@@ -60,16 +61,28 @@ AnnotationMediaResults fetch_all_annotation_media(const std::vector<SelectedPhot
   std::vector<std::optional<std::variant<AnnotationMedia, AnnotationMediaFailure>>> results(selections.size());
   std::atomic<std::size_t> next{0};
   {
-    // Each worker takes the next photo until none is left; every result has its own slot.
-    const auto work = [&] {
+    // Each worker takes the next photo until none is left; every result has its own slot. A
+    // photo whose fetch throws fails alone: nothing unwinds out of a worker thread.
+    const auto work = [&]() noexcept {
       for (std::size_t i = next++; i < selections.size(); i = next++) {
-        results[i] = fetch_annotation_media(selections[i], access);
+        try {
+          results[i] = fetch_annotation_media(selections[i], access);
+        } catch (...) {
+          results[i] = AnnotationMediaFailure{
+              selections[i].file_name,
+              AppError::with_detail(ErrorCode::AnnotationsFetchFailed, exception_text(std::current_exception()))};
+        }
       }
     };
     std::vector<std::jthread> workers;
     const std::size_t count = std::min(kConcurrentPhotos, selections.size());
-    workers.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) workers.emplace_back(work);
+    try {
+      workers.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) workers.emplace_back(work);
+    } catch (...) {
+      // Fewer threads than wished for: those started (or this one) fetch the rest.
+      if (workers.empty()) work();
+    }
   }
 
   AnnotationMediaResults out;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/app_error.hpp"
-#include "selection/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 namespace quillmere::selection {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/os_path.hpp"
 #include "core/utf8.hpp"
 #include "selection/file_names.hpp"
 #include "selection/unicode_text.hpp"
@@ -35,10 +36,10 @@ const std::vector<CompanionIndex::Entry>* CompanionIndex::find(std::string_view 
 
 CompanionIndex index_companion_files(std::string_view source_folder, const ExtensionSet& extensions) {
   CompanionIndex index;
-  if (source_folder.find('\0') != std::string_view::npos) return index;
-  const fs::path folder{std::string(source_folder)};
+  const auto folder = os_path(source_folder);
+  if (!folder) return index;
   std::error_code error;
-  fs::directory_iterator it(folder, error);
+  fs::directory_iterator it(*folder, error);
   if (error) return index;
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) break;
@@ -48,7 +49,7 @@ CompanionIndex index_companion_files(std::string_view source_folder, const Exten
     if (!extension || !utf8::is_valid(stem) || !utf8::is_valid(*extension)) continue;
     std::string lowered = to_lower(*extension);
     if (!extensions.contains(lowered)) continue;
-    fs::path path = folder / name;
+    fs::path path = *folder / name;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     std::string stem_text(stem);

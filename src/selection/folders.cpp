@@ -8,14 +8,14 @@
 #include <system_error>
 
 #include "core/os_error.hpp"
+#include "core/os_path.hpp"
 
 namespace quillmere::selection {
 namespace {
 
 bool stat_path(std::string_view path, struct stat& info) noexcept {
-  if (path.find('\0') != std::string_view::npos) return false;
-  const std::string text(path);
-  return ::stat(text.c_str(), &info) == 0;
+  const auto os = os_path(path);
+  return os && ::stat(os->c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -32,20 +32,14 @@ Status require_directory(std::string_view folder) {
 
 Status create_output_folder(std::string_view folder) {
   const std::string text(folder);
-  if (folder.find('\0') != std::string_view::npos) {
-    return fail(AppError::at_path(ErrorCode::OutputDirUnavailable, text, os_error_text(EINVAL)));
-  }
+  const auto os = os_path(folder);
+  if (!os) return fail(AppError::at_path(ErrorCode::OutputDirUnavailable, text, os_error_text(EINVAL)));
   std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(text), error);
+  std::filesystem::create_directories(*os, error);
   // create_directories reports success for an existing folder only; anything else at that
   // path (a file, a dangling link) is an error.
   if (!error && !is_existing_directory(folder)) error = std::make_error_code(std::errc::not_a_directory);
-  if (error) {
-    const int code = error.category() == std::generic_category() || error.category() == std::system_category()
-                         ? error.value()
-                         : EIO;
-    return fail(AppError::at_path(ErrorCode::OutputDirUnavailable, text, os_error_text(code)));
-  }
+  if (error) return fail(AppError::at_path(ErrorCode::OutputDirUnavailable, text, os_error_text(error)));
   return {};
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "selection/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 // Temporary files that become a placed file only once complete: ".quillmere-{16 hex}.part" in
 // the target's folder, held under an exclusive flock while they are written, so that a part

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/os_error.hpp"
+#include "core/unique_fd.hpp"
 #include "selection/file_names.hpp"
 #include "selection/part_files.hpp"
-#include "selection/unique_fd.hpp"
 
 namespace quillmere::selection {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/os_path.hpp"
 #include "selection/companions.hpp"
 #include "selection/file_names.hpp"
 #include "selection/folders.hpp"
@@ -16,14 +17,12 @@ namespace fs = std::filesystem;
 // Tests names inside one folder; a folder text that no path can hold has no entries.
 class FolderProbe {
  public:
-  explicit FolderProbe(std::string_view folder)
-      : usable_(folder.find('\0') == std::string_view::npos), folder_(std::string(folder)) {}
+  explicit FolderProbe(std::string_view folder) : folder_(os_path(folder)) {}
 
-  bool exists(std::string_view name) const { return usable_ && target_exists(folder_ / std::string(name)); }
+  bool exists(std::string_view name) const { return folder_ && target_exists(*folder_ / std::string(name)); }
 
  private:
-  bool usable_;
-  fs::path folder_;
+  std::expected<fs::path, std::string> folder_;
 };
 
 }  // namespace

@@ -1,19 +1,13 @@
 #include "selection/progress.hpp"
 
-#include "core/json/json_writer.hpp"
+#include "core/json/progress_json.hpp"
 
 namespace quillmere::selection {
 namespace {
 
 using namespace progress;
 
-void write_per_file(JsonWriter& w, std::string_view status, const std::string& file_name, std::uint64_t index,
-                    std::uint64_t total) {
-  w.key("status").string(status);
-  w.key("fileName").string(file_name).key("index").number(index).key("total").number(total);
-}
-
-void write_fields(JsonWriter& w, const Started& p) { w.key("status").string("started").key("total").number(p.total); }
+void write_fields(JsonWriter& w, const Started& p) { write_started(w, p.total); }
 
 void write_fields(JsonWriter& w, const FileDone& p) { write_per_file(w, "fileDone", p.file_name, p.index, p.total); }
 
@@ -48,11 +42,7 @@ void write_fields(JsonWriter& w, const Finished& p) {
 
 template <typename Variant>
 std::string serialize(const Variant& progress) {
-  JsonWriter w;
-  w.begin_object();
-  std::visit([&w](const auto& p) { write_fields(w, p); }, progress);
-  w.end_object();
-  return std::move(w).take();
+  return progress_json(progress, [](JsonWriter& w, const auto& p) { write_fields(w, p); });
 }
 
 }  // namespace

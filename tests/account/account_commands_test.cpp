@@ -126,6 +126,10 @@ TEST_F(AccountCommandsTest, UploadLogoSendsAnEmptyFileAndNothingForAnUnreadableO
   EXPECT_EQ(missing.answer, failed_with("logoUploadFailed", "No such file or directory (os error 2)"));
   const auto folder = run("upload_logo", args({{"logoPath", dir.str()}}));
   EXPECT_EQ(folder.answer, failed_with("logoUploadFailed", "Is a directory (os error 21)"));
+  // The system would stop at the NUL and read logo.png.
+  dir.write("logo.png", "png");
+  const auto cut = run("upload_logo", args({{"logoPath", dir.str() + std::string("/logo.png\0.txt", 13)}}));
+  EXPECT_EQ(cut.answer, failed_with("logoUploadFailed", "file name contains a NUL byte"));
   EXPECT_EQ(service.request_count(), 1U);
 }
 

@@ -12,7 +12,7 @@ TEST(Dispatcher, UnknownNamesAreRejectedByTheShellText) {
   for (const std::string name : {"list_image", "precheck_annotation_conflicts_", "List_images", "", "nope",
                                  "plugin:app|version"}) {
     const auto run = invoke(name);
-    EXPECT_EQ(run.exit_status, 0) << name;
+    EXPECT_EQ(run.exit_status, 1) << name;
     EXPECT_FALSE(run.resolved) << name;
     EXPECT_EQ(run.answer, "\"Command " + name + " not found\"") << name;
     EXPECT_TRUE(run.events.empty());

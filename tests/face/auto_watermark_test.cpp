@@ -8,6 +8,7 @@
 #include "face/face_service.hpp"
 #include "imaging/decode.hpp"
 #include "imaging/watermark.hpp"
+#include "fixtures.hpp"
 
 namespace quillmere::face {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 // A wide text mark on a photo with one face: the mark's columns always cross the face's, so
 // only rows away from the face keep it clear. Every drawn pixel must stay outside the face.
 TEST(AutoWatermark, NeverDrawsOverTheFace) {
+  QUILLMERE_REQUIRE_FACE_FIXTURES();
   const std::string path = (std::filesystem::path(QUILLMERE_FACE_FIXTURES) / "astronaut.png").string();
   auto decoded = imaging::decode_image_file(path);
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
@@ -53,6 +55,7 @@ TEST(AutoWatermark, NeverDrawsOverTheFace) {
 
 // Without a face, `auto` draws exactly what `random` draws: one x, then one y.
 TEST(AutoWatermark, WithoutFacesPlacesLikeRandom) {
+  QUILLMERE_REQUIRE_FACE_FIXTURES();
   const std::string path = (std::filesystem::path(QUILLMERE_FACE_FIXTURES) / "coins.png").string();
   auto decoded = imaging::decode_image_file(path);
   ASSERT_TRUE(decoded.has_value()) << decoded.error();

@@ -12,6 +12,7 @@
 
 #include "face/face_service.hpp"
 #include "face/pgm.hpp"
+#include "fixtures.hpp"
 
 namespace quillmere::face {
 namespace {
@@ -95,6 +96,7 @@ TEST_P(FixtureTest, ThreadCountDoesNotChangeResults) {
   }
 }
 
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FixtureTest);
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTest, ::testing::ValuesIn(fixture_names()),
                          [](const auto& param_info) { return param_info.param; });
 
@@ -121,6 +123,7 @@ std::vector<Detection> run_tool(const std::string& arguments) {
 // The tool takes the exact grey PGM or decodes an image like the photo pipeline (a PNG decodes
 // losslessly to the same grey pixels as the fixture's PGM).
 TEST(FaceDetectTool, PrintsTheReferenceLists) {
+  QUILLMERE_REQUIRE_FACE_FIXTURES();
   const nlohmann::json reference = load_reference("astronaut");
   const std::string dir = QUILLMERE_FACE_FIXTURES;
   expect_same(run_tool(dir + "/astronaut.pgm --threshold 0"), reference["all_final_candidates"], "tool, threshold 0");
@@ -128,10 +131,14 @@ TEST(FaceDetectTool, PrintsTheReferenceLists) {
   expect_same(run_tool(dir + "/astronaut.png"), reference["detections"], "tool, decoded PNG");
 }
 
-TEST(FaceDetector, FixturesArePresent) { EXPECT_GE(fixture_names().size(), 6U); }
+TEST(FaceDetector, FixturesArePresent) {
+  QUILLMERE_REQUIRE_FACE_FIXTURES();
+  EXPECT_GE(fixture_names().size(), 6U);
+}
 
 // The detector is moved between jobs on different threads and keeps working.
 TEST(FaceDetector, MovesBetweenThreads) {
+  QUILLMERE_REQUIRE_FACE_FIXTURES();
   const GreyPicture picture = load_picture("grace_hopper");
   const GreyImage image{picture.pixels, picture.width, picture.height};
   FaceDetector detector = build_face_detector();

@@ -12,6 +12,7 @@
 #include "face/face_service.hpp"
 #include "face/pgm.hpp"
 #include "face/placement.hpp"
+#include "fixtures.hpp"
 
 namespace quillmere::face {
 namespace {
@@ -127,6 +128,7 @@ TEST(ChooseFreePosition, StrictlySmallerOverlapReplacesTheBest) {
 
 // With the real generator and the real detector, an auto-placed mark never covers the face.
 TEST(ChooseFreePosition, NeverCoversTheDetectedFaceOfAFixturePhoto) {
+  QUILLMERE_REQUIRE_FACE_FIXTURES();
   auto picture = read_pgm((std::filesystem::path(QUILLMERE_FACE_FIXTURES) / "grace_hopper.pgm").string());
   ASSERT_TRUE(picture.has_value()) << picture.error();
   FaceDetector detector = build_face_detector();

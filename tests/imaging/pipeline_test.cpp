@@ -209,6 +209,10 @@ TEST(ProcessPhotoTool, WritesBothJpegsOrPrintsTheError) {
   const std::string expected = R"x({"code":"imageDecodeFailed","detail":"No such file or directory (os error 2)","path":")x" +
                                out + "/none.jpg\"}\n1\n";
   EXPECT_EQ(run(tool + " " + out + "/none.jpg " + preset + " " + out + "/p.jpg " + out + "/t.jpg ; echo $?"), expected);
+
+  // An output that cannot be written is named with the reason.
+  EXPECT_EQ(run(tool + " " + out + "/photo.jpg " + preset + " " + out + "/no/p.jpg " + out + "/t.jpg 2>&1 ; echo $?"),
+            "cannot write " + out + "/no/p.jpg: No such file or directory (os error 2)\n2\n");
 }
 
 }  // namespace

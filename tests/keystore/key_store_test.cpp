@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "commands/dispatcher.hpp"
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+
 #include "keystore/api_key_store.hpp"
+#include "keystore/store_error.hpp"
 #include "support/invoke_harness.hpp"
 
 namespace {
@@ -46,11 +50,41 @@ TEST(WithoutSecretService, BothCommandsRejectWithTheStoreError) {
   for (const auto& [command, args] : {std::pair{"load_api_key", "{}"}, std::pair{"save_api_key", R"({"apiKey":"k"})"},
                                       std::pair{"save_api_key", R"({"apiKey":""})"}}) {
     const auto run = invoke(command, args);
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_FALSE(run.resolved) << command;
-    EXPECT_TRUE(run.answer.starts_with("\"credential store error: ")) << run.answer;
+    EXPECT_TRUE(run.answer.starts_with("\"credential store error: no D-Bus session bus is running")) << run.answer;
   }
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST(KeyStoreErrors, NameTheCauseTheUserCanActOn) {
+  const std::string running =
+      "credential store error: no Secret Service is running (install and start gnome-keyring or another Secret "
+      "Service provider)";
+  const struct {
+    GQuark domain;
+    int code;
+    const char* message;
+    std::string text;
+  } cases[] = {
+      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Could not connect: No such file or directory",
+       "credential store error: no D-Bus session bus is running, so no Secret Service can be reached (Could not "
+       "connect: No such file or directory)"},
+      {G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, "not provided by any .service files",
+       "credential store error: no Secret Service is installed (install gnome-keyring or another Secret Service "
+       "provider)"},
+      {G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED, "exited with status 1", running},
+      {G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER, "no owner", running},
+      {SECRET_ERROR, SECRET_ERROR_IS_LOCKED, "Cannot create an item in a locked collection",
+       "credential store error: the keyring is locked (unlock it, for example by logging in to the desktop session "
+       "or with Seahorse)"},
+      {G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "denied", "credential store error: denied"},
+  };
+  for (const auto& c : cases) {
+    GError* error = g_error_new_literal(c.domain, c.code, c.message);
+    EXPECT_EQ(quillmere::store_error_text(error), c.text) << c.message;
+    g_error_free(error);
+  }
 }
 
 TEST(KeyCommands, ArgumentsAreCheckedBeforeTheStore) {
@@ -58,6 +92,11 @@ TEST(KeyCommands, ArgumentsAreCheckedBeforeTheStore) {
   EXPECT_FALSE(run.resolved);
   EXPECT_EQ(run.answer, R"("invalid args `apiKey` for command `save_api_key`: invalid type: null, expected a string")");
 }
+
+class NoEvents final : public quillmere::EventSink {
+ public:
+  std::expected<void, std::string> emit(std::string_view, std::string) override { return {}; }
+};
 
 // A store whose first save waits until released, recording the order of the calls.
 class GatedStore final : public quillmere::ApiKeyStore {
@@ -116,7 +155,7 @@ TEST(KeyCommands, RunOneAtATimeInTheOrderTheyArrived) {
                                  answers.push_back((ok ? "resolve " : "reject ") + json);
                                  if (--pending == 0) all_done.set_value();
                                }),
-          nullptr};
+          quillmere::SharedEventSink::make<NoEvents>()};
       ASSERT_TRUE(dispatcher.dispatch_command(std::move(invoke_call)));
     };
     call("save_api_key", {{"apiKey", "older"}});

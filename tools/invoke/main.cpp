@@ -1,6 +1,7 @@
 // quillmere-invoke COMMAND [ARGS_JSON]
 // Runs one call through the dispatcher and prints, one line each: "event <channel> <payload>"
-// for every event, then "resolve <json>" or "reject <json>". Exit status 0 once settled.
+// for every event, then "resolve <json>" or "reject <json>". Exit status 0 when the call
+// resolves, 1 when it is rejected, 2 for a usage error.
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -37,11 +38,22 @@ class StdoutEvents final : public quillmere::EventSink {
   StdoutLines& out_;
 };
 
+constexpr const char* kUsage =
+    "usage: quillmere-invoke COMMAND [ARGS_JSON]\n"
+    "Runs one command call as the application would and prints \"event CHANNEL PAYLOAD\" for each\n"
+    "progress event, then \"resolve JSON\" or \"reject JSON\". ARGS_JSON defaults to {}.\n"
+    "Exit status: 0 resolved, 1 rejected, 2 usage error.\n"
+    "Example: quillmere-invoke list_images '{\"folder\":\"/tmp/photos\",\"extensions\":[\"jpg\"]}'\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc < 2 || argc > 3) {
-    std::cerr << "usage: quillmere-invoke COMMAND [ARGS_JSON]\n";
+    std::cerr << kUsage;
     return 2;
   }
   nlohmann::json args = nlohmann::json::object();
@@ -55,8 +67,9 @@ int main(int argc, char** argv) {
   }
 
   StdoutLines out;
-  std::promise<void> settled;
-  std::future<void> done = settled.get_future();
+  std::promise<bool> settled;
+  std::future<bool> done = settled.get_future();
+  bool resolved = false;
   {
     quillmere::TaskRuntime runtime;
     quillmere::SecretServiceKeyStore api_keys;
@@ -67,13 +80,13 @@ int main(int argc, char** argv) {
         quillmere::Responder(name,
                              [&out, &settled](bool ok, std::string json) {
                                out.write((ok ? "resolve " : "reject ") + json);
-                               settled.set_value();
+                               settled.set_value(ok);
                              }),
-        std::make_shared<StdoutEvents>(out)};
+        quillmere::SharedEventSink::make<StdoutEvents>(out)};
     if (!dispatcher.dispatch_command(std::move(call))) {
       call.responder.reject(quillmere::command_not_found(name));
     }
-    done.wait();
+    resolved = done.get();
   }
-  return 0;
+  return resolved ? 0 : 1;
 }

@@ -4,9 +4,13 @@
 // of the `preset` argument, and writes the photo and thumbnail JPEGs. On failure it prints the
 // AppError JSON on standard output and exits with status 1; bad usage or an unreadable preset
 // exit with status 2. --seed fixes the random placement; --threads caps the threads used.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
+#include <expected>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,14 +20,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/os_error.hpp"
+#include "core/os_path.hpp"
 #include "core/records/watermark_preset.hpp"
+#include "core/unique_fd.hpp"
 #include "face/face_placer.hpp"
 #include "imaging/photo_pipeline.hpp"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: quillmere-process-photo PHOTO PRESET_JSON PHOTO_OUT THUMBNAIL_OUT [--threads N] [--seed N]\n";
+  std::cerr << "usage: quillmere-process-photo PHOTO PRESET_JSON PHOTO_OUT THUMBNAIL_OUT [--threads N] [--seed N]\n"
+               "PRESET_JSON is the watermark preset of a publish, for example:\n"
+               "  '{\"content\":{\"kind\":\"text\",\"text\":\"Studio\"},\"position\":\"bottomRight\",\"opacity\":0.5,"
+               "\"scale\":0.2,\"margin\":0.03,\"maxDimension\":2048}'\n"
+               "  (content may also be {\"kind\":\"logo\",\"path\":\"/path/to/logo.png\"}; position one of topLeft,\n"
+               "  topRight, bottomLeft, bottomRight, center, auto, random)\n";
   return 2;
 }
 
@@ -35,10 +47,20 @@ std::optional<T> parse_number(std::string_view text) {
   return value;
 }
 
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+// Writes the whole file; the failure is "{path}: {reason}".
+std::expected<void, std::string> write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const auto os = quillmere::os_path(path);
+  if (!os) return std::unexpected(path + ": " + os.error());
+  quillmere::UniqueFd file(::open(os->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file.valid()) return std::unexpected(path + ": " + quillmere::os_error_text(errno));
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(path + ": " + quillmere::os_error_text(errno));
+    done += static_cast<std::size_t>(n);
+  }
+  if (const int error = file.close(); error != 0) return std::unexpected(path + ": " + quillmere::os_error_text(error));
+  return {};
 }
 
 }  // namespace
@@ -83,8 +105,10 @@ int main(int argc, char** argv) {
     std::cout << quillmere::app_error_to_value(processed.error()) << '\n';
     return 1;
   }
-  if (!write_file(positional[2], processed->photo) || !write_file(positional[3], processed->thumbnail)) {
-    std::cerr << "cannot write the output files\n";
+  auto written = write_file(positional[2], processed->photo);
+  if (written) written = write_file(positional[3], processed->thumbnail);
+  if (!written) {
+    std::cerr << "cannot write " << written.error() << '\n';
     return 2;
   }
   return 0;

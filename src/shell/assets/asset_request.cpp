@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 #include "shell/config/content_security_policy.hpp"
 
@@ -55,7 +56,7 @@ std::string_view sniff_markup(const std::vector<std::uint8_t>& bytes) {
   while (i < bytes.size() && std::isspace(bytes[i]) != 0) ++i;
   std::string head;
   for (std::size_t j = i; j < bytes.size() && head.size() < 16; ++j) {
-    head.push_back(static_cast<char>(std::tolower(bytes[j])));
+    head.push_back(ascii_lower(static_cast<char>(bytes[j])));
   }
   for (std::string_view tag : {"<!doctype html", "<html", "<head", "<body"}) {
     if (head.starts_with(tag)) return "text/html";
@@ -80,8 +81,7 @@ std::string_view type_from_extension(std::string_view key) {
   const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
-  std::string extension(name.substr(dot + 1));
-  std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string extension = ascii_lower(name.substr(dot + 1));
   constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kTypes{{
       {"html", "text/html"},
       {"htm", "text/html"},

@@ -102,9 +102,9 @@ void Bridge::attach(WebKitWebView* view, GtkWindow* window) {
   window_ = window;
 }
 
-std::shared_ptr<EventSink> Bridge::events() {
-  if (!events_) events_ = std::make_shared<BridgeEvents>(weak_from_this());
-  return events_;
+SharedEventSink Bridge::events() {
+  if (!events_) events_ = SharedEventSink::make<BridgeEvents>(weak_from_this());
+  return *events_;
 }
 
 bool Bridge::own_page() const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   void receive(const std::string& message, PageAnswer answer);
 
   // Emission for commands, usable from any thread.
-  std::shared_ptr<EventSink> events();
+  SharedEventSink events();
 
   // Hands an event to every listener of `event` in the page.
   void deliver(const std::string& event, const std::string& payload_json);
@@ -69,7 +70,7 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   GtkWindow* window_ = nullptr;
   std::vector<Subscription> subscriptions_;
   std::uint64_t next_event_id_ = 1;
-  std::shared_ptr<EventSink> events_;
+  std::optional<SharedEventSink> events_;
 };
 
 }  // namespace quillmere::shell

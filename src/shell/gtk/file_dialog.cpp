@@ -1,7 +1,6 @@
 #include "shell/gtk/file_dialog.hpp"
 
-#include <cctype>
-
+#include "core/ascii.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 
 namespace quillmere::shell {
@@ -17,10 +16,10 @@ std::string any_case_pattern(const std::string& extension) {
   std::string pattern = "*.";
   for (const char ch : extension) {
     const auto c = static_cast<unsigned char>(ch);
-    if (std::isalpha(c) != 0) {
+    if (ascii_lower(ch) != ascii_upper(ch)) {
       pattern += '[';
-      pattern += static_cast<char>(std::tolower(c));
-      pattern += static_cast<char>(std::toupper(c));
+      pattern += ascii_lower(ch);
+      pattern += ascii_upper(ch);
       pattern += ']';
     } else if (c == '*' || c == '?' || c == '[' || c == ']') {
       pattern += '[';

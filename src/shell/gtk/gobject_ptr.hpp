@@ -25,8 +25,9 @@ struct GErrorFree {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
-// Runs `job` on the main thread's event loop: at once when called there, else as soon as the
-// loop gets to it. Jobs posted after the loop has ended never run.
+// Runs `job` on the main thread's event loop, from any thread (the main thread included) as
+// soon as the loop gets to it; never on the calling thread in passing. Jobs posted after the
+// loop has ended never run.
 void post_to_main(std::move_only_function<void()> job);
 
 }  // namespace quillmere::shell

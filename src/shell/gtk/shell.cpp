@@ -4,6 +4,9 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
+#include "core/exception_text.hpp"
 #include "core/json/json_writer.hpp"
 #include "embedded/bridge_init_js.hpp"
 #include "shell/bridge/bridge_protocol.hpp"
@@ -88,7 +91,14 @@ gboolean message_received(WebKitUserContentManager* /*manager*/, JSCValue* value
     return TRUE;
   }
   GCharPtr text(jsc_value_to_string(value));
-  static_cast<Bridge*>(data)->receive(text.get(), std::move(answer));
+  // Nothing may unwind into WebKit: a failure rejects the promise (unless already answered).
+  try {
+    static_cast<Bridge*>(data)->receive(text.get(), std::move(answer));
+  } catch (...) {
+    const std::string failure = "invoke failed: " + exception_text(std::current_exception());
+    std::fprintf(stderr, "quillmere: %s\n", failure.c_str());
+    pending->answer(envelope_error(json_string(failure)));
+  }
   return TRUE;
 }
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace quillmere::selection {
+namespace quillmere {
 
 // Owns one file descriptor; closes it on destruction unless it was closed explicitly.
 class UniqueFd {
@@ -41,4 +41,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace quillmere::selection
+}  // namespace quillmere

@@ -1,0 +1,54 @@
+#include "keystore/store_error.hpp"
+
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+
+namespace quillmere {
+namespace {
+
+constexpr const char* kNotRunning =
+    "no Secret Service is running (install and start gnome-keyring or another Secret Service provider)";
+constexpr const char* kNotInstalled =
+    "no Secret Service is installed (install gnome-keyring or another Secret Service provider)";
+constexpr const char* kLocked =
+    "the keyring is locked (unlock it, for example by logging in to the desktop session or with Seahorse)";
+constexpr const char* kNoKeyring =
+    "the default keyring does not exist or could not be unlocked here (create or unlock it, for example with "
+    "Seahorse)";
+
+std::string cause(const GError& error) {
+  if (error.domain == G_IO_ERROR) {
+    // Connecting to the session bus failed: no bus address, or nothing listening there.
+    return std::string("no D-Bus session bus is running, so no Secret Service can be reached (") + error.message + ")";
+  }
+  if (error.domain == SECRET_ERROR && error.code == SECRET_ERROR_IS_LOCKED) return kLocked;
+  if (error.domain == G_DBUS_ERROR) {
+    switch (error.code) {
+      case G_DBUS_ERROR_SERVICE_UNKNOWN: return kNotInstalled;
+      case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+      case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+      case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+      case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+      case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+      case G_DBUS_ERROR_SPAWN_FAILED:
+      case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
+      case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+      case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+      case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+      case G_DBUS_ERROR_SPAWN_NO_MEMORY:
+      case G_DBUS_ERROR_NO_SERVER:
+        return kNotRunning;
+      case G_DBUS_ERROR_UNKNOWN_OBJECT: return kNoKeyring;
+      default: break;
+    }
+  }
+  return error.message;
+}
+
+}  // namespace
+
+std::string store_error_text(const GError* error) {
+  return std::string("credential store error: ") + (error != nullptr ? cause(*error) : "unknown failure");
+}
+
+}  // namespace quillmere

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <glib.h>
+
+#include <string>
+
+namespace quillmere {
+
+// A credential store failure as "credential store error: {cause}", naming what the user can
+// do where the cause is known (no session bus, no Secret Service installed or running, a
+// locked or missing keyring) and the system's message otherwise.
+std::string store_error_text(const GError* error);
+
+}  // namespace quillmere
