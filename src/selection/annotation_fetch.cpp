@@ -1,10 +1,9 @@
 #include "selection/annotation_fetch.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
-#include <thread>
 
+#include "core/parallel_for.hpp"
 #include "http/server_call.hpp"
 
 namespace quillmere::selection {
@@ -52,19 +51,11 @@ std::variant<AnnotationMedia, AnnotationMediaFailure> fetch_annotation_media(con
 AnnotationMediaResults fetch_all_annotation_media(const std::vector<SelectedPhoto>& selections,
                                                   const ServiceAccess& access) {
   std::vector<std::optional<std::variant<AnnotationMedia, AnnotationMediaFailure>>> results(selections.size());
-  std::atomic<std::size_t> next{0};
-  {
-    // Each worker takes the next photo until none is left; every result has its own slot.
-    const auto work = [&] {
-      for (std::size_t i = next++; i < selections.size(); i = next++) {
-        results[i] = fetch_annotation_media(selections[i], access);
-      }
-    };
-    std::vector<std::jthread> workers;
-    const std::size_t count = std::min(kConcurrentPhotos, selections.size());
-    workers.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) workers.emplace_back(work);
-  }
+  // Every result has its own slot.
+  parallel_for(selections.size(), Threads{static_cast<unsigned>(kConcurrentPhotos)}, 1,
+               [&](std::size_t begin, std::size_t end) {
+                 for (std::size_t i = begin; i < end; ++i) results[i] = fetch_annotation_media(selections[i], access);
+               });
 
   AnnotationMediaResults out;
   out.media.reserve(selections.size());

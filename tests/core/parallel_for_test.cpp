@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -54,7 +55,7 @@ TEST(ParallelFor, DefaultThreadCountFollowsTheAffinityMask) {
   std::thread([&] {
     cpu_set_t set;
     CPU_ZERO(&set);
-    CPU_SET(sched_getcpu(), &set);
+    CPU_SET(static_cast<std::size_t>(std::max(0, sched_getcpu())), &set);
     ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
     pinned = Threads{}.resolve();
   }).join();

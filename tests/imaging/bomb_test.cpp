@@ -12,10 +12,16 @@
 #include "core/records/watermark_preset.hpp"
 #include "fixture_images.hpp"
 #include "imaging/photo_pipeline.hpp"
+#include "imaging/resample.hpp"
 #include "support/temp_dir.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocation hooks (declared here: GCC ships no header for them).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+}
 #define QUILLMERE_COUNTS_HEAP 1
 #endif
 
@@ -35,7 +41,7 @@ void on_malloc(const volatile void*, std::size_t size) {
   }
 }
 void on_free(const volatile void* pointer) {
-  heap_now.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))));
+  heap_now.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(pointer)));
 }
 
 // The heap's peak growth while `work` runs, in bytes.

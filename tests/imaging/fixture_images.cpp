@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 #include <webp/mux.h>

@@ -33,14 +33,14 @@ Raster8 waves(std::uint32_t width, std::uint32_t height, double period) {
 }
 
 // PSNR of one quadrant (qx, qy in 0..1) of two same-sized images, in dB.
-double quadrant_psnr(const Raster8& a, const Raster8& b, int qx, int qy) {
+double quadrant_psnr(const Raster8& a, const Raster8& b, std::uint32_t qx, std::uint32_t qy) {
   const std::uint32_t w = a.width() / 2;
   const std::uint32_t h = a.height() / 2;
   double sum = 0.0;
   std::size_t count = 0;
   for (std::uint32_t y = qy * h; y < (qy + 1) * h; ++y) {
-    for (std::size_t x = qx * w * a.channels(); x < (qx + 1) * w * a.channels(); ++x) {
-      const double d = double{a.row(y)[x]} - double{b.row(y)[x]};
+    for (std::size_t x = std::size_t{qx} * w * a.channels(); x < std::size_t{qx + 1} * w * a.channels(); ++x) {
+      const double d = static_cast<double>(a.row(y)[x]) - static_cast<double>(b.row(y)[x]);
       sum += d * d;
       ++count;
     }
