@@ -10,12 +10,14 @@
 # 4 and 8 CPUs (taskset); the table gives the median wall time with min-max and the median peak
 # RSS. Then the image bombs: peak RSS and wall time of the whole pipeline on each.
 # Environment: BUILD (release tree, default build/release), RUNS (default 5), CPUS (default
-# "1 2 4 8"), SIZES (default "4000x3000 6000x4000 8000x6000 4243x2829").
+# "1 2 4 8"), SIZES (default "4000x3000 6000x4000 8000x6000 4243x2829"), CONVERT (default 1;
+# 0 leaves ImageMagick out: it takes about a minute per 24 MP photo on one CPU).
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build/release}
 RUNS=${RUNS:-5}
 CPUS=${CPUS:-"1 2 4 8"}
+CONVERT=${CONVERT:-1}
 SIZES=${SIZES:-"4000x3000 6000x4000 8000x6000 4243x2829"}
 for tool in vips vipsthumbnail convert taskset /usr/bin/time python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup-debian.sh" >&2; exit 1; }
@@ -87,7 +89,7 @@ for size in $SIZES; do
       run ours "$cpus" "$OURS" "$photo" "$FIT" "$WORK/o.jpg" "$WORK/t.jpg" --fit-only --stages
       run resize "$cpus" vips resize "$photo[shrink=$shrink]" "$WORK/r.jpg[Q=90,subsample-mode=on]" "$scale" --kernel lanczos3
       run thumb "$cpus" vipsthumbnail "$photo" -s 2048 -o "$WORK/v.jpg[Q=90,subsample-mode=on]"
-      run convert "$cpus" convert -define "jpeg:size=$((2048 * 2))x$((2048 * 2))" "$photo" -filter Lanczos \
+      [ "$CONVERT" = 0 ] || run convert "$cpus" convert -define "jpeg:size=$((2048 * 2))x$((2048 * 2))" "$photo" -filter Lanczos \
         -resize 2048x2048 -sampling-factor 4:2:0 -quality 90 "$WORK/c.jpg"
       run full "$cpus" "$OURS" "$photo" "$FIT" "$WORK/o.jpg" "$WORK/t.jpg" --stages
       i=$((i + 1))
@@ -95,7 +97,8 @@ for size in $SIZES; do
     set -- $(summary "$WORK/ours"); o_med=$1; o="$1 [$2-$3] $4"
     set -- $(summary "$WORK/resize"); r_med=$1; r="$1 [$2-$3] $4"
     set -- $(summary "$WORK/thumb"); t_med=$1; t="$1 [$2-$3] $4"
-    set -- $(summary "$WORK/convert"); c="$1 [$2-$3] $4"
+    c="-"
+    if [ "$CONVERT" != 0 ]; then set -- $(summary "$WORK/convert"); c="$1 [$2-$3] $4"; fi
     printf '%-10s %4s  %-22s %-22s %-22s %-22s %6.2fx %6.2fx\n' "$size" "$cpus" "$o" "$r" "$t" "$c" \
       "$(echo "$r_med / $o_med" | bc -l)" "$(echo "$t_med / $o_med" | bc -l)"
     set -- $(summary "$WORK/full")
