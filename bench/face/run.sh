@@ -40,7 +40,7 @@ done
 echo "Face detector at publish size, $REPEAT calls per figure (ms: best / median)"
 printf '%-30s %-11s %-18s %-18s\n' photo size "1 thread" "$CPUS threads"
 for pgm in "$WORK"/natural-*.pgm "$WORK"/synthetic-*.pgm; do
-  size=$(sed -n '2p' "$pgm" | tr ' ' x)
+  size=$(identify -format '%wx%h' "$pgm")
   set -- $(time_detect "$pgm" 1) - -
   one="$1 / $2"
   set -- $(time_detect "$pgm" 0) - -
