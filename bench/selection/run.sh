@@ -1,16 +1,20 @@
 #!/bin/sh
 # Export throughput: export_selected (no annotations) of COUNT photos of PHOTO_MB MiB, each with
-# one companion of RAW_MB MiB, into an empty folder and again with every name overwritten;
-# printed beside a plain `cp` of the same files. Best of REPEAT runs, in seconds and MiB/s.
+# one companion of RAW_MB MiB, into an empty folder and again with every name overwritten,
+# beside `cp` of the same files without and with an fsync of each copy (`sync FILE...`).
+# The four runs are interleaved in each of REPEAT rounds with a PAUSE (seconds) before each run
+# so that write-back of the previous one settles; median and min-max, in seconds and MiB/s.
 # Environment: BUILD (release build tree, default build/release), COUNT (100), PHOTO_MB (4),
-# RAW_MB (12), REPEAT (3), WORKDIR (parent of the scratch folder, default the system temp).
+# RAW_MB (12), REPEAT (5), PAUSE (3), WORKDIR (parent of the scratch folder, default the system
+# temp).
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build/release}
 COUNT=${COUNT:-100}
 PHOTO_MB=${PHOTO_MB:-4}
 RAW_MB=${RAW_MB:-12}
-REPEAT=${REPEAT:-3}
+REPEAT=${REPEAT:-5}
+PAUSE=${PAUSE:-3}
 WORK=$(mktemp -d "${WORKDIR:-${TMPDIR:-/tmp}}/quillmere-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
@@ -43,29 +47,39 @@ args() {
 FRESH=$(args "")
 OVER=$(args "$names")
 
-now() { date +%s.%N; }
-# best wall time of REPEAT runs of: "$@" (PREPARE runs before each, untimed)
-best() {
-  prepare=$1
-  shift
-  best_time=""
-  r=0
-  while [ "$r" -lt "$REPEAT" ]; do
-    sync
-    eval "$prepare"
-    start=$(now)
-    "$@" >/dev/null
-    end=$(now)
-    t=$(echo "$end - $start" | bc)
-    if [ -z "$best_time" ] || [ "$(echo "$t < $best_time" | bc)" = 1 ]; then best_time=$t; fi
-    r=$((r + 1))
-  done
-  echo "$best_time"
+# timed NAME PREPARE COMMAND...: PREPARE untimed, then a pause, then COMMAND timed; appends
+# the seconds to $WORK/NAME
+timed() {
+  name=$1
+  prepare=$2
+  shift 2
+  eval "$prepare"
+  sync
+  sleep "$PAUSE"
+  start=$(date +%s%N)
+  "$@" >/dev/null
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000 ))" >>"$WORK/$name"
 }
+copy_and_sync() { cp "$WORK"/source/* "$WORK/out/" && sync "$WORK"/out/*; }
 
-report() { printf '%-32s %8.2f s %9.1f MiB/s\n' "$1" "$2" "$(echo "$TOTAL_MB / $2" | bc -l)"; }
+r=0
+while [ "$r" -lt "$REPEAT" ]; do
+  timed cp 'rm -rf "$WORK/out"; mkdir "$WORK/out"' cp "$WORK"/source/* "$WORK/out/"
+  timed export 'rm -rf "$WORK/out"' "$INVOKE" export_selected "$FRESH"
+  timed cp_sync 'rm -rf "$WORK/out"; mkdir "$WORK/out"' copy_and_sync
+  timed export_over ':' "$INVOKE" export_selected "$OVER"
+  r=$((r + 1))
+done
 
-echo "Export of $COUNT photos of $PHOTO_MB MiB + $COUNT companions of $RAW_MB MiB ($TOTAL_MB MiB), best of $REPEAT"
-report "cp into an empty folder" "$(best 'rm -rf "$WORK/out"; mkdir "$WORK/out"' cp "$WORK"/source/* "$WORK/out/")"
-report "export into an empty folder" "$(best 'rm -rf "$WORK/out"' "$INVOKE" export_selected "$FRESH")"
-report "export, overwriting every file" "$(best ':' "$INVOKE" export_selected "$OVER")"
+echo "Export of $COUNT photos of $PHOTO_MB MiB + $COUNT companions of $RAW_MB MiB ($TOTAL_MB MiB), $REPEAT interleaved rounds"
+printf '%-34s %-24s %s\n' run "seconds median [min-max]" "MiB/s (median)"
+for pair in "cp:cp, no fsync" "cp_sync:cp, then fsync of each copy" "export:export into an empty folder" \
+            "export_over:export, overwriting every file"; do
+  python3 - "$WORK/${pair%%:*}" "${pair#*:}" "$TOTAL_MB" <<'PY'
+import statistics, sys
+t = sorted(int(l) / 1e6 for l in open(sys.argv[1]))
+m = statistics.median(t)
+print(f"{sys.argv[2]:<34} {m:6.2f} [{t[0]:.2f}-{t[-1]:.2f}]{'':8} {float(sys.argv[3]) / m:8.1f}")
+PY
+done

@@ -1,7 +1,6 @@
 #include "face/face_detector.hpp"
 
 #include <algorithm>
-#include <thread>
 
 #include "face/face_model.hpp"
 #include "face/lab_scan.hpp"
@@ -30,18 +29,17 @@ DetectorSettings accepted(const DetectorSettings& wanted) {
 
 class DetectorState {
  public:
-  explicit DetectorState(std::size_t threads) : runner(threads) {}
+  explicit DetectorState(std::size_t count) : threads{static_cast<unsigned>(count)} {}
 
-  ParallelRunner runner;
+  Threads threads;
   LabScanner scanner;
-  std::vector<MlpScratch> scratch;
 };
 
 std::expected<FaceDetector, std::string> FaceDetector::create(std::span<const std::uint8_t> model_bytes,
                                                               DetectorSettings settings, std::size_t threads) {
   auto model = parse_face_model(model_bytes);
   if (!model) return std::unexpected(std::move(model.error()));
-  if (threads == 0) threads = std::max(1U, std::thread::hardware_concurrency());
+  if (threads == 0) threads = available_cpus();
   return FaceDetector(std::make_shared<const FaceModel>(std::move(*model)), accepted(settings), threads);
 }
 
@@ -52,7 +50,7 @@ FaceDetector::FaceDetector(FaceDetector&&) noexcept = default;
 FaceDetector& FaceDetector::operator=(FaceDetector&&) noexcept = default;
 FaceDetector::~FaceDetector() = default;
 
-std::size_t FaceDetector::threads() const noexcept { return state_->runner.threads(); }
+std::size_t FaceDetector::threads() const noexcept { return state_->threads.count; }
 
 std::vector<Detection> FaceDetector::detect(const GreyImage& image) {
   std::vector<Detection> detections;
@@ -69,7 +67,7 @@ std::vector<Detection> FaceDetector::detect(const GreyImage& image) {
   scan.step_y = settings_.step_y;
 
   const FaceModel& model = *model_;
-  std::vector<CandidateList> outputs = state_->scanner.scan(view, model.lab_branches, scan, state_->runner);
+  std::vector<CandidateList> outputs = state_->scanner.scan(view, model.lab_branches, scan, state_->threads);
   for (CandidateList& list : outputs) list = suppress_overlaps(std::move(list), kStageOverlap);
 
   for (std::size_t level = 0; level < model.mlp_levels.size(); ++level) {
@@ -81,7 +79,7 @@ std::vector<Detection> FaceDetector::detect(const GreyImage& image) {
       boxes.insert(boxes.end(), part.begin(), part.end());
     }
     for (std::size_t s = 0; s < mlp_level.stages.size(); ++s) {
-      boxes = run_mlp_stage(view, mlp_level.stages[s], boxes, state_->runner, state_->scratch);
+      boxes = run_mlp_stage(view, mlp_level.stages[s], boxes, state_->threads);
       const bool last_stage = s + 1 == mlp_level.stages.size();
       if (!last_stage) {
         boxes = suppress_overlaps(std::move(boxes), kStageOverlap);

@@ -40,11 +40,11 @@ struct FaceModel;
 class DetectorState;
 
 // The frontal face detector: a LAB boosted cascade over an image pyramid followed by gradient
-// feature MLPs. It keeps working buffers and worker threads, so one detector must not be used by
+// feature MLPs. It keeps working buffers, so one detector must not be used by
 // two threads at once; it can be moved between threads.
 class FaceDetector {
  public:
-  // Parses `model_bytes`; `threads` counts the calling thread (0: one per hardware thread).
+  // Parses `model_bytes`; `threads` counts the calling thread (0: one per CPU the process may use).
   static std::expected<FaceDetector, std::string> create(std::span<const std::uint8_t> model_bytes,
                                                          DetectorSettings settings = {}, std::size_t threads = 0);
 

@@ -72,7 +72,7 @@ void classify_row(const LabStage& stage, const std::vector<std::size_t>& offsets
 }  // namespace
 
 std::vector<CandidateList> LabScanner::scan(GreyView image, const std::vector<LabStage>& branches,
-                                            const ScanSettings& settings, ParallelRunner& runner) {
+                                            const ScanSettings& settings, Threads threads) {
   std::vector<CandidateList> out(branches.size());
   int smaller = std::min(image.width, image.height);
   if (settings.max_face > 0) smaller = std::min(smaller, settings.max_face);
@@ -81,14 +81,14 @@ std::vector<CandidateList> LabScanner::scan(GreyView image, const std::vector<La
     const auto level_width = static_cast<int>(static_cast<float>(image.width) * scale);
     const auto level_height = static_cast<int>(static_cast<float>(image.height) * scale);
     if (level_width < kWindowSize || level_height < kWindowSize) continue;
-    scan_level(image, level_width, level_height, scale, branches, settings, runner, out);
+    scan_level(image, level_width, level_height, scale, branches, settings, threads, out);
   }
   return out;
 }
 
 void LabScanner::scan_level(GreyView image, int level_width, int level_height, float scale,
                             const std::vector<LabStage>& branches, const ScanSettings& settings,
-                            ParallelRunner& runner, std::vector<CandidateList>& out) {
+                            Threads threads, std::vector<CandidateList>& out) {
   const auto width = static_cast<std::size_t>(level_width);
   const auto height = static_cast<std::size_t>(level_height);
   auto bands = [](std::size_t rows) { return (rows + kRowsPerItem - 1) / kRowsPerItem; };
@@ -100,9 +100,9 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
     level_.resize(width * height);
     const BilinearAxis x_axis(image.width, level_width);
     const BilinearAxis y_axis(image.height, level_height);
-    runner.for_each(bands(height), [&](std::size_t band, std::size_t) {
-      const auto begin = static_cast<int>(band * kRowsPerItem);
-      const int end = std::min(level_height, begin + static_cast<int>(kRowsPerItem));
+    parallel_for(bands(height), threads, 1, [&](std::size_t first, std::size_t last) {
+      const auto begin = static_cast<int>(first * kRowsPerItem);
+      const int end = std::min(level_height, static_cast<int>(last * kRowsPerItem));
       resample_rows(image, x_axis, y_axis, level_.data(), level_width, begin, end);
     });
     level = level_.data();
@@ -116,24 +116,26 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
   const std::size_t code_cols = width - 8;
   const std::size_t block_cols = width - 2;
   codes_.resize(code_rows * width);
-  band_sums_.resize(runner.threads());
-  runner.for_each(bands(code_rows), [&](std::size_t band, std::size_t slot) {
-    const std::size_t begin = band * kRowsPerItem;
-    const std::size_t end = std::min(code_rows, begin + kRowsPerItem);
-    const std::size_t block_count = end - begin + 6;
-    BandSums& sums = band_sums_[slot];
-    sums.triples.resize((block_count + 2) * width);
-    sums.blocks.resize(block_count * width);
-    for (std::size_t r = 0; r < block_count + 2; ++r) {
-      triple_sums(level + (begin + r) * level_stride, width, sums.triples.data() + r * width);
-    }
-    for (std::size_t r = 0; r < block_count; ++r) {
-      const std::int16_t* t0 = sums.triples.data() + r * width;
-      block_sums(t0, t0 + width, t0 + 2 * width, block_cols, sums.blocks.data() + r * width);
-    }
-    for (std::size_t r = begin; r < end; ++r) {
-      const std::int16_t* b0 = sums.blocks.data() + (r - begin) * width;
-      lab_code_row(b0, b0 + 3 * width, b0 + 6 * width, code_cols, codes_.data() + r * width);
+  parallel_for(bands(code_rows), threads, 1, [&](std::size_t first, std::size_t last) {
+    std::vector<std::int16_t> triples;
+    std::vector<std::int16_t> blocks;
+    for (std::size_t band = first; band < last; ++band) {
+      const std::size_t begin = band * kRowsPerItem;
+      const std::size_t end = std::min(code_rows, begin + kRowsPerItem);
+      const std::size_t block_count = end - begin + 6;
+      triples.resize((block_count + 2) * width);
+      blocks.resize(block_count * width);
+      for (std::size_t r = 0; r < block_count + 2; ++r) {
+        triple_sums(level + (begin + r) * level_stride, width, triples.data() + r * width);
+      }
+      for (std::size_t r = 0; r < block_count; ++r) {
+        const std::int16_t* t0 = triples.data() + r * width;
+        block_sums(t0, t0 + width, t0 + 2 * width, block_cols, blocks.data() + r * width);
+      }
+      for (std::size_t r = begin; r < end; ++r) {
+        const std::int16_t* b0 = blocks.data() + (r - begin) * width;
+        lab_code_row(b0, b0 + 3 * width, b0 + 6 * width, code_cols, codes_.data() + r * width);
+      }
     }
   });
 
@@ -150,12 +152,16 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
   row_hits_.resize(std::max(row_hits_.size(), window_rows));
   const std::size_t step_x = static_cast<std::size_t>(settings.step_x);
   const std::size_t window_cols = (width - kWindowSize) / step_x + 1;
-  scratch_.resize(runner.threads());
-  runner.for_each(window_rows, [&](std::size_t row, std::size_t slot) {
+  // Buffers of one range of window rows.
+  struct RowScratch {
+    std::vector<std::uint32_t> active;
+    std::vector<float> scores;
+    std::vector<std::int8_t> contrast;
+  };
+  const auto scan_row = [&](std::size_t row, RowScratch& scratch) {
     std::vector<CandidateList>& hits = row_hits_[row];
     hits.resize(branches.size());
     for (CandidateList& list : hits) list.clear();
-    RowScratch& scratch = scratch_[slot];
     scratch.scores.resize(window_cols);
     scratch.contrast.assign(window_cols, -1);  // unknown until a branch accepts the window
     const std::size_t y = row * static_cast<std::size_t>(settings.step_y);
@@ -173,6 +179,10 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
         hits[b].push_back(Candidate{bx, by, side, side, static_cast<double>(scratch.scores[w])});
       }
     }
+  };
+  parallel_for(window_rows, threads, 1, [&](std::size_t first, std::size_t last) {
+    RowScratch scratch;
+    for (std::size_t row = first; row < last; ++row) scan_row(row, scratch);
   });
   for (std::size_t row = 0; row < window_rows; ++row) {
     for (std::size_t b = 0; b < branches.size(); ++b) {

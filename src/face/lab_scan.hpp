@@ -8,7 +8,7 @@
 #include "face/bilinear.hpp"
 #include "face/candidate.hpp"
 #include "face/face_model.hpp"
-#include "face/parallel_runner.hpp"
+#include "core/parallel_for.hpp"
 
 namespace quillmere::face {
 
@@ -26,28 +26,16 @@ struct ScanSettings {
 class LabScanner {
  public:
   std::vector<CandidateList> scan(GreyView image, const std::vector<LabStage>& branches, const ScanSettings& settings,
-                                  ParallelRunner& runner);
+                                  Threads threads);
 
  private:
   void scan_level(GreyView image, int level_width, int level_height, float scale,
-                  const std::vector<LabStage>& branches, const ScanSettings& settings, ParallelRunner& runner,
+                  const std::vector<LabStage>& branches, const ScanSettings& settings, Threads threads,
                   std::vector<CandidateList>& out);
 
   std::vector<std::uint8_t> level_;
   std::vector<std::uint8_t> codes_;
   std::vector<std::vector<CandidateList>> row_hits_;  // [window row][branch]
-
-  struct RowScratch {
-    std::vector<std::uint32_t> active;
-    std::vector<float> scores;
-    std::vector<std::int8_t> contrast;
-  };
-  std::vector<RowScratch> scratch_;  // one per thread
-  struct BandSums {
-    std::vector<std::int16_t> triples;
-    std::vector<std::int16_t> blocks;
-  };
-  std::vector<BandSums> band_sums_;  // one per thread
 };
 
 }  // namespace quillmere::face

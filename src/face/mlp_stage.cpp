@@ -179,14 +179,14 @@ void evaluate_mlp(const MlpStage& stage, std::vector<float>& input, std::vector<
 }
 
 CandidateList run_mlp_stage(GreyView image, const MlpStage& stage, const CandidateList& boxes,
-                            ParallelRunner& runner, std::vector<MlpScratch>& scratch) {
-  scratch.resize(runner.threads());
+                            Threads threads) {
   std::vector<std::optional<Candidate>> results(boxes.size());
   constexpr std::size_t kBoxesPerItem = 16;
   const std::size_t items = (boxes.size() + kBoxesPerItem - 1) / kBoxesPerItem;
-  runner.for_each(items, [&](std::size_t item, std::size_t slot) {
-    const std::size_t end = std::min(boxes.size(), (item + 1) * kBoxesPerItem);
-    for (std::size_t i = item * kBoxesPerItem; i < end; ++i) results[i] = classify_box(image, stage, boxes[i], scratch[slot]);
+  parallel_for(items, threads, 1, [&](std::size_t first, std::size_t last) {
+    MlpScratch scratch;
+    const std::size_t end = std::min(boxes.size(), last * kBoxesPerItem);
+    for (std::size_t i = first * kBoxesPerItem; i < end; ++i) results[i] = classify_box(image, stage, boxes[i], scratch);
   });
   CandidateList accepted;
   for (const auto& result : results) {

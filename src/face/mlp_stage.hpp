@@ -7,7 +7,7 @@
 #include "face/bilinear.hpp"
 #include "face/candidate.hpp"
 #include "face/face_model.hpp"
-#include "face/parallel_runner.hpp"
+#include "core/parallel_for.hpp"
 #include "face/surf_features.hpp"
 
 namespace quillmere::face {
@@ -32,6 +32,6 @@ void evaluate_mlp(const MlpStage& stage, std::vector<float>& input, std::vector<
 // Runs one MLP stage over a candidate list: drops boxes it rejects or cannot cut, moves and
 // resizes the others by the network's regression outputs and scores them with output 0.
 CandidateList run_mlp_stage(GreyView image, const MlpStage& stage, const CandidateList& boxes,
-                            ParallelRunner& runner, std::vector<MlpScratch>& scratch);
+                            Threads threads);
 
 }  // namespace quillmere::face

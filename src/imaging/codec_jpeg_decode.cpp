@@ -90,14 +90,13 @@ std::uint8_t cmyk_channel(unsigned ink, unsigned black, bool inverted) noexcept 
 
 }  // namespace
 
-DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options) {
+DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& budget) {
   Decompressor jpeg;
   jpeg_decompress_struct& info = jpeg.info;
 
   bool ok = guarded(jpeg.errors, [&] {
     jpeg_create_decompress(&info);
     jpeg.created = true;
-    info.mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
     jpeg_stdio_src(&info, file);
     jpeg_save_markers(&info, kApp1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
@@ -107,18 +106,24 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options) {
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
   const std::uint8_t channels = grey ? 1 : 3;
-  if (auto too_large = check_decode_size(info.image_width, info.image_height, channels)) {
-    return std::unexpected(*too_large);
-  }
   const Orientation orientation = exif_orientation(info);
 
+  const unsigned reduction = reduction_for(info.image_width, info.image_height, options.fit_limit);
   ok = guarded(jpeg.errors, [&] {
     info.out_color_space = cmyk ? JCS_CMYK : (grey ? JCS_GRAYSCALE : JCS_RGB);
     info.scale_num = 1;
-    info.scale_denom = reduction_for(info.image_width, info.image_height, options.fit_limit);
+    info.scale_denom = reduction;
     jpeg_calc_output_dimensions(&info);
   });
   if (!ok) return jpeg.failure();
+  // Charged at the full size, whatever the reduction, so that time stays bounded too; the
+  // CMYK row besides. libjpeg's own working memory (whole coefficient arrays for progressive
+  // files) may take what is left and fails beyond it.
+  if (auto too_large = budget.charge_image(info.image_width, info.image_height, channels, 0,
+                                           cmyk ? std::uint64_t{info.output_width} * 4 : 0)) {
+    return std::unexpected(*too_large);
+  }
+  info.mem->max_memory_to_use = static_cast<long>(budget.remaining());
 
   Raster8 raster(info.output_width, info.output_height, channels);
   std::vector<std::uint8_t> cmyk_row(cmyk ? std::size_t{info.output_width} * 4 : 0);
@@ -149,7 +154,7 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options) {
   });
   if (!ok) return jpeg.failure();
 
-  return DecodedImage{Image(std::move(raster)), orientation, info.image_width, info.image_height};
+  return DecodedImage{Image(std::move(raster)), orientation, info.image_width, info.image_height, reduction};
 }
 
 }  // namespace quillmere::imaging::codecs

@@ -60,9 +60,29 @@ Orientation exif_orientation(png_structp png, png_infop info) noexcept {
   return orientation_from_exif({exif, length});
 }
 
+// Samples per pixel and bytes per sample after the expansions decode_png asks for.
+struct Layout {
+  std::uint8_t channels = 0;
+  std::uint8_t bytes = 0;
+};
+
+Layout layout_of(png_byte colour, png_byte bits, bool transparency) noexcept {
+  std::uint8_t channels = 0;
+  switch (colour) {
+    case PNG_COLOR_TYPE_GRAY: channels = 1; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_PALETTE: channels = 3; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+    default: return {};
+  }
+  if (transparency && (channels == 1 || channels == 3)) ++channels;
+  return {channels, static_cast<std::uint8_t>(bits == 16 ? 2 : 1)};
+}
+
 }  // namespace
 
-DecodeResult decode_png(std::FILE* file) {
+DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
   Reader reader;
   if (!reader.ready()) return std::unexpected(std::string("out of memory"));
   png_structp png = reader.png;
@@ -70,14 +90,30 @@ DecodeResult decode_png(std::FILE* file) {
 
   png_uint_32 width = 0;
   png_uint_32 height = 0;
-  std::uint8_t channels = 0;
-  std::uint8_t depth = 0;
+  Layout layout;
   bool ok = guarded(png, [&] {
     png_init_io(png, file);
-    // No width or height limit of our own; the decoded size is checked against the ceiling.
+    // No width or height limit of our own; the budget decides from the header.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(png, kMaxDecodeBytes);
     png_read_info(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    layout = layout_of(png_get_color_type(png, info), png_get_bit_depth(png, info),
+                       png_get_valid(png, info, PNG_INFO_tRNS) != 0);
+  });
+  if (!ok) return reader.failure();
+  if (layout.channels == 0) return std::unexpected(std::string("unsupported PNG pixel layout"));
+  // Before libpng allocates its row buffers: the pixels, one row pointer per row, and libpng's
+  // two working rows at the widest pixel it may form (8 bytes) plus the inflater's window.
+  if (auto too_large = budget.charge_image(width, height, std::uint64_t{layout.channels} * layout.bytes,
+                                           sizeof(png_bytep), std::uint64_t{width} * 16 + 64 * 1024)) {
+    return std::unexpected(*too_large);
+  }
+
+  std::uint8_t channels = 0;
+  std::uint8_t depth = 0;
+  ok = guarded(png, [&] {
     const png_byte colour = png_get_color_type(png, info);
     const png_byte bits = png_get_bit_depth(png, info);
     if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -86,17 +122,12 @@ DecodeResult decode_png(std::FILE* file) {
     if (bits == 16) png_set_swap(png);  // native byte order for 16-bit samples
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    width = png_get_image_width(png, info);
-    height = png_get_image_height(png, info);
     channels = png_get_channels(png, info);
     depth = png_get_bit_depth(png, info);
   });
   if (!ok) return reader.failure();
-  if (channels < 1 || channels > 4 || (depth != 8 && depth != 16)) {
+  if (channels != layout.channels || depth != layout.bytes * 8U) {
     return std::unexpected(std::string("unsupported PNG pixel layout"));
-  }
-  if (auto too_large = check_decode_size(width, height, std::uint64_t{channels} * (depth / 8U))) {
-    return std::unexpected(*too_large);
   }
 
   const auto read_into = [&](auto& raster) -> bool {

@@ -163,15 +163,21 @@ std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& mes
   return Image(std::move(raster));
 }
 
+// A strip or tile buffer as libtiff sizes it (0 when the header gives no sensible size).
+std::uint64_t working_bytes(TIFF* tiff) {
+  const tmsize_t size = TIFFIsTiled(tiff) != 0 ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+  return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
 }  // namespace
 
-DecodeResult decode_tiff(std::FILE* file, const std::string& name) {
+DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget& budget) {
   Messages messages;
   std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
   if (!options) return std::unexpected(std::string("out of memory"));
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &messages);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxDecodeBytes));
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(budget.remaining()));
   std::unique_ptr<TIFF, TiffDeleter> tiff(TIFFClientOpenExt(name.c_str(), "rm", file, read_proc, write_proc,
                                                             seek_proc, close_proc, size_proc, map_proc,
                                                             unmap_proc, options.get()));
@@ -209,14 +215,20 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name) {
   std::expected<Image, std::string> image;
   if (direct) {
     const auto channels = static_cast<std::uint8_t>(samples);
-    if (auto too_large = check_decode_size(width, height, std::uint64_t{channels} * (bits / 8U))) {
+    // The pixels and one strip or tile buffer.
+    if (auto too_large = budget.charge_image(width, height, std::uint64_t{channels} * (bits / 8U), 0,
+                                             working_bytes(tiff.get()))) {
       return std::unexpected(*too_large);
     }
     const bool associated = samples > colour_samples && extra_types != nullptr && extra_types[0] == EXTRASAMPLE_ASSOCALPHA;
     image = bits == 16 ? read_direct<std::uint16_t>(tiff.get(), messages, width, height, channels, associated)
                        : read_direct<std::uint8_t>(tiff.get(), messages, width, height, channels, associated);
   } else {
-    if (auto too_large = check_decode_size(width, height, 4)) return std::unexpected(*too_large);
+    // Up to four samples per pixel, one band of packed pixels and libtiff's strip or tile buffer.
+    if (auto too_large = budget.charge_image(width, height, 4, 0,
+                                             std::uint64_t{width} * 64 * 4 + working_bytes(tiff.get()))) {
+      return std::unexpected(*too_large);
+    }
     image = read_converted(tiff.get(), messages, width, height);
   }
   if (!image) return std::unexpected(image.error());

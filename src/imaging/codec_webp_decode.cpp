@@ -72,9 +72,27 @@ std::expected<Image, std::string> first_frame(const WebPData& data, std::uint32_
   return Image(std::move(raster));
 }
 
+// Pixel bytes libwebp holds while decoding besides the output: a lossless image is decoded
+// through a 32-bit ARGB buffer; the animation decoder keeps two canvases; a lossy image with
+// alpha keeps its alpha plane.
+std::uint64_t working_bytes_per_pixel(const WebPBitstreamFeatures& features) noexcept {
+  if (features.has_animation != 0) return 8;
+  if (features.format == 2) return 4;
+  return features.has_alpha != 0 ? 1 : 0;
+}
+
+std::uint64_t file_size(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+  const long size = std::ftell(file);
+  std::rewind(file);
+  return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
 }  // namespace
 
-DecodeResult decode_webp(std::FILE* file) {
+DecodeResult decode_webp(std::FILE* file, MemoryBudget& budget) {
+  // The whole file is held while decoding.
+  if (auto too_large = budget.charge_image(file_size(file), 1, 1)) return std::unexpected(*too_large);
   auto bytes = read_all(file);
   if (!bytes) return std::unexpected(bytes.error());
   WebPBitstreamFeatures features;
@@ -84,7 +102,9 @@ DecodeResult decode_webp(std::FILE* file) {
   const auto width = static_cast<std::uint32_t>(features.width);
   const auto height = static_cast<std::uint32_t>(features.height);
   const std::uint8_t channels = (features.has_alpha != 0 || features.has_animation != 0) ? 4 : 3;
-  if (auto too_large = check_decode_size(width, height, channels)) return std::unexpected(*too_large);
+  if (auto too_large = budget.charge_image(width, height, channels + working_bytes_per_pixel(features))) {
+    return std::unexpected(*too_large);
+  }
 
   const WebPData data{bytes->data(), bytes->size()};
   const Orientation orientation = exif_orientation(data);

@@ -14,13 +14,9 @@ namespace quillmere::imaging::codecs {
 
 using DecodeResult = std::expected<DecodedImage, std::string>;
 
-DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options);
-DecodeResult decode_png(std::FILE* file);
-DecodeResult decode_webp(std::FILE* file);
-DecodeResult decode_tiff(std::FILE* file, const std::string& name);
-
-// The error text when width x height x bytes_per_pixel exceeds kMaxDecodeBytes.
-std::optional<std::string> check_decode_size(std::uint64_t width, std::uint64_t height,
-                                             std::uint64_t bytes_per_pixel);
+DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& budget);
+DecodeResult decode_png(std::FILE* file, MemoryBudget& budget);
+DecodeResult decode_webp(std::FILE* file, MemoryBudget& budget);
+DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget& budget);
 
 }  // namespace quillmere::imaging::codecs

@@ -11,20 +11,6 @@
 #include "imaging/codecs.hpp"
 
 namespace quillmere::imaging {
-namespace codecs {
-
-std::optional<std::string> check_decode_size(std::uint64_t width, std::uint64_t height,
-                                             std::uint64_t bytes_per_pixel) {
-  // Each factor is below 2^32 and bytes_per_pixel is small, so the product cannot overflow.
-  const std::uint64_t bytes = width * height * bytes_per_pixel;
-  if (bytes <= kMaxDecodeBytes) return std::nullopt;
-  return "image of " + std::to_string(width) + "x" + std::to_string(height) + " needs " +
-         std::to_string(bytes) + " bytes, above the decoder limit of " + std::to_string(kMaxDecodeBytes) +
-         " bytes";
-}
-
-}  // namespace codecs
-
 namespace {
 
 enum class Format { Jpeg, Png, Webp, Tiff };
@@ -47,6 +33,12 @@ struct FileCloser {
 }  // namespace
 
 std::expected<DecodedImage, std::string> decode_image_file(const std::string& path, DecodeOptions options) {
+  MemoryBudget budget;
+  return decode_image_file(path, options, budget);
+}
+
+std::expected<DecodedImage, std::string> decode_image_file(const std::string& path, DecodeOptions options,
+                                                           MemoryBudget& budget) {
   const auto os = os_path(path);
   if (!os) return std::unexpected(os.error());
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(os->c_str(), "rb"));
@@ -55,10 +47,10 @@ std::expected<DecodedImage, std::string> decode_image_file(const std::string& pa
   if (!format) return std::unexpected(format.error());
   auto decoded = [&]() -> codecs::DecodeResult {
     switch (*format) {
-      case Format::Jpeg: return codecs::decode_jpeg(file.get(), options);
-      case Format::Png: return codecs::decode_png(file.get());
-      case Format::Webp: return codecs::decode_webp(file.get());
-      case Format::Tiff: return codecs::decode_tiff(file.get(), path);
+      case Format::Jpeg: return codecs::decode_jpeg(file.get(), options, budget);
+      case Format::Png: return codecs::decode_png(file.get(), budget);
+      case Format::Webp: return codecs::decode_webp(file.get(), budget);
+      case Format::Tiff: return codecs::decode_tiff(file.get(), path, budget);
     }
     return std::unexpected(std::string("unsupported image format"));
   }();

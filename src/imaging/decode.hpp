@@ -5,13 +5,10 @@
 #include <string>
 
 #include "imaging/image.hpp"
+#include "imaging/memory_budget.hpp"
 #include "imaging/orientation.hpp"
 
 namespace quillmere::imaging {
-
-// What any decoder may allocate for its pixels: 512 MiB. Checked from the header, before
-// decoding, against the full-size image.
-inline constexpr std::uint64_t kMaxDecodeBytes = 512ULL * 1024 * 1024;
 
 struct DecodeOptions {
   // When not 0, the caller fits the image within fit_limit x fit_limit afterwards; a decoder
@@ -26,12 +23,18 @@ struct DecodedImage {
   // The stored size before any reduction; equal to the image's size when none was made.
   std::uint32_t full_width = 0;
   std::uint32_t full_height = 0;
+  // The reduction the decoder made: the image holds full / reduction pixels on each axis as a
+  // real number, its last row and column covering what remains.
+  std::uint32_t reduction = 1;
 };
 
 // Decodes an image file with the decoder chosen by the file name's extension (compared
 // without regard to ASCII case; the content is never sniffed): jpg/jpeg/jpe/jfif, png,
 // webp, tif/tiff. The error is the display text of the failure: the operating system's text
-// when the file cannot be opened, otherwise the decoder's.
+// when the file cannot be opened, otherwise the decoder's. Each decoder charges what it will
+// allocate to `budget` from the header, before allocating, and fails when it does not fit.
+std::expected<DecodedImage, std::string> decode_image_file(const std::string& path, DecodeOptions options,
+                                                           MemoryBudget& budget);
 std::expected<DecodedImage, std::string> decode_image_file(const std::string& path,
                                                            DecodeOptions options = {});
 

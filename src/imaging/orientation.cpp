@@ -105,7 +105,7 @@ Raster<T> oriented(const Raster<T>& source, Orientation orientation, Threads thr
     }
     return {x, y};
   };
-  parallel_ranges(dh, threads, 64, [&](std::size_t begin, std::size_t end) {
+  parallel_for(dh, threads, 64, [&](std::size_t begin, std::size_t end) {
     for (auto y = static_cast<std::uint32_t>(begin); y < end; ++y) {
       T* target = out.row(y);
       for (std::uint32_t x = 0; x < dw; ++x) {

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "imaging/image.hpp"
-#include "imaging/parallel.hpp"
+#include "core/parallel_for.hpp"
 
 namespace quillmere::imaging {
 

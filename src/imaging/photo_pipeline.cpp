@@ -1,8 +1,7 @@
 #include "imaging/photo_pipeline.hpp"
 
-#include <exception>
-#include <optional>
-#include <thread>
+#include <chrono>
+
 
 #include "imaging/decode.hpp"
 #include "imaging/orientation.hpp"
@@ -19,55 +18,107 @@ Result<std::vector<std::uint8_t>> encode_jpeg(const Raster8& rgba, const std::st
 
 namespace {
 
-// The upright photo fitted within `limit`, by the rule of fit_size applied to its full size
-// (a decoder may have handed back a reduced image that is still at least as large).
-Image fitted_photo(DecodedImage decoded, std::uint32_t limit, Threads threads) {
-  const bool swaps = decoded.orientation == Orientation::Transpose || decoded.orientation == Orientation::Rotate90 ||
-                     decoded.orientation == Orientation::Transverse || decoded.orientation == Orientation::Rotate270;
-  const Size full = swaps ? Size{decoded.full_height, decoded.full_width} : Size{decoded.full_width, decoded.full_height};
-  Image upright = apply_orientation(std::move(decoded.image), decoded.orientation, threads);
-  if (!needs_fit(full, limit)) return upright;
-  return resize_lanczos3(upright, fit_size(full, limit), threads);
+bool swaps_axes(Orientation orientation) noexcept {
+  return orientation == Orientation::Transpose || orientation == Orientation::Rotate90 ||
+         orientation == Orientation::Transverse || orientation == Orientation::Rotate270;
+}
+
+// Runs `step`, adding its wall time to *slot when there is one.
+template <typename Step>
+decltype(auto) timed(double* slot, Step&& step) {
+  const auto start = std::chrono::steady_clock::now();
+  struct Stop {
+    double* slot;
+    std::chrono::steady_clock::time_point start;
+    ~Stop() {
+      if (slot != nullptr) *slot += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+  } stop{slot, start};
+  return step();
+}
+
+double* slot(StageTimes* times, double StageTimes::*member) { return times != nullptr ? &(times->*member) : nullptr; }
+
+// The upright photo fitted within `limit`, by the rule of fit_size applied to its full upright
+// size. The fit is made on the stored image, which a decoder may have reduced (its pixels then
+// stand for full / reduction source pixels), and the small result is turned upright.
+Result<Image> fitted_photo(DecodedImage decoded, std::uint32_t limit, const std::string& path,
+                           MemoryBudget& budget, PipelineOptions options) {
+  const Threads threads = options.threads;
+  const bool swaps = swaps_axes(decoded.orientation);
+  const Size full{decoded.full_width, decoded.full_height};
+  const Size upright = swaps ? Size{full.height, full.width} : full;
+  Image small;
+  if (!needs_fit(upright, limit)) {
+    small = std::move(decoded.image);
+  } else {
+    const Size fitted = fit_size(upright, limit);
+    const Size stored = swaps ? Size{fitted.height, fitted.width} : fitted;
+    const std::uint64_t sample_bytes = decoded.image.is_16bit() ? 2 : 1;
+    if (auto too_large = budget.charge_image(stored.width, stored.height, sample_bytes * decoded.image.channels())) {
+      return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, *too_large));
+    }
+    const double reduction = decoded.reduction;
+    const Extent extent{full.width / reduction, full.height / reduction};
+    small = timed(slot(options.times, &StageTimes::fit),
+                  [&] { return resize_lanczos3(decoded.image, stored, threads, extent); });
+    decoded.image = Image();
+  }
+  return timed(slot(options.times, &StageTimes::orient),
+               [&] { return apply_orientation(std::move(small), decoded.orientation, threads); });
+}
+
+Result<Image> decode_and_fit(const std::string& path, std::uint32_t limit, MemoryBudget& budget,
+                             PipelineOptions options) {
+  auto decoded = timed(slot(options.times, &StageTimes::decode),
+                       [&] { return decode_image_file(path, {.fit_limit = limit}, budget); });
+  if (!decoded) return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, decoded.error()));
+  return fitted_photo(std::move(*decoded), limit, path, budget, options);
 }
 
 }  // namespace
 
+Result<Image> upright_fitted_photo(const std::string& path, std::uint32_t max_dimension, PipelineOptions options) {
+  MemoryBudget budget;
+  return decode_and_fit(path, max_dimension, budget, options);
+}
+
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
                                      PipelineOptions options) {
-  auto decoded = decode_image_file(path, {.fit_limit = preset.max_dimension});
-  if (!decoded) return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, decoded.error()));
-  Image fitted = fitted_photo(std::move(*decoded), preset.max_dimension, options.threads);
-
-  auto watermarked = apply_watermark(fitted, preset, placer, options.threads);
-  if (!watermarked) return fail(std::move(watermarked.error()));
-  fitted = Image();  // no longer needed
-
-  // The photo is encoded on a helper thread while the thumbnail is fitted and encoded. An
-  // exception there (out of memory) is carried over to this thread instead of ending the process.
-  std::optional<Result<std::vector<std::uint8_t>>> photo;
-  std::exception_ptr encoder_failure;
-  Result<std::vector<std::uint8_t>> thumbnail;
-  {
-    std::jthread encoder([&] {
-      try {
-        photo = encode_jpeg(*watermarked, path);
-      } catch (...) {
-        encoder_failure = std::current_exception();
-      }
-    });
-    const Size size{watermarked->width(), watermarked->height()};
-    const bool reduce = needs_fit(size, kThumbnailMaxSide);
-    const Raster8 small =
-        reduce ? resize_lanczos3(*watermarked, fit_size(size, kThumbnailMaxSide), options.threads) : Raster8();
-    thumbnail = encode_jpeg(reduce ? small : *watermarked, path);
+  MemoryBudget budget;
+  auto fitted = decode_and_fit(path, preset.max_dimension, budget, options);
+  if (!fitted) return fail(std::move(fitted.error()));
+  // The RGBA copy the watermark is drawn on.
+  if (auto too_large = budget.charge_image(fitted->width(), fitted->height(), 4)) {
+    return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, *too_large));
   }
-  if (encoder_failure) std::rethrow_exception(encoder_failure);
-  if (!*photo) return fail(std::move(photo->error()));
+
+  auto watermarked = timed(slot(options.times, &StageTimes::mark),
+                           [&] { return apply_watermark(*fitted, preset, placer, options.threads); });
+  if (!watermarked) return fail(std::move(watermarked.error()));
+  *fitted = Image();  // no longer needed
+
+  // The photo is encoded while the thumbnail is fitted and encoded.
+  Result<std::vector<std::uint8_t>> photo;
+  Result<std::vector<std::uint8_t>> thumbnail;
+  parallel_for(2, Threads{2}, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t job = begin; job < end; ++job) {
+      if (job == 0) {
+        photo = timed(slot(options.times, &StageTimes::encode), [&] { return encode_jpeg(*watermarked, path); });
+        continue;
+      }
+      thumbnail = timed(slot(options.times, &StageTimes::thumbnail), [&] {
+        const Size size{watermarked->width(), watermarked->height()};
+        const bool reduce = needs_fit(size, kThumbnailMaxSide);
+        const Raster8 small =
+            reduce ? resize_lanczos3(*watermarked, fit_size(size, kThumbnailMaxSide), options.threads) : Raster8();
+        return encode_jpeg(reduce ? small : *watermarked, path);
+      });
+    }
+  });
+  if (!photo) return fail(std::move(photo.error()));
   if (!thumbnail) return fail(std::move(thumbnail.error()));
-  ProcessedPhoto result;
-  result.photo = std::move(**photo);
-  result.thumbnail = std::move(*thumbnail);
-  return result;
+  return ProcessedPhoto{std::move(*photo), std::move(*thumbnail)};
 }
 
 }  // namespace quillmere::imaging

@@ -8,7 +8,8 @@
 #include "core/result.hpp"
 #include "imaging/encode.hpp"
 #include "imaging/image.hpp"
-#include "imaging/parallel.hpp"
+#include "core/parallel_for.hpp"
+#include "imaging/memory_budget.hpp"
 #include "imaging/placement.hpp"
 
 namespace quillmere::imaging {
@@ -21,8 +22,20 @@ struct ProcessedPhoto {
   std::vector<std::uint8_t> thumbnail;  // the watermarked photo fitted to 480 pixels
 };
 
+// Wall milliseconds of each stage of one photo (the photo's encoding and the thumbnail run
+// side by side), for benchmarks.
+struct StageTimes {
+  double decode = 0.0;
+  double fit = 0.0;
+  double orient = 0.0;
+  double mark = 0.0;
+  double encode = 0.0;
+  double thumbnail = 0.0;
+};
+
 struct PipelineOptions {
-  Threads threads;  // threads one photo may use; the result never depends on it
+  Threads threads;               // threads one photo may use; the result never depends on it
+  StageTimes* times = nullptr;   // filled in when given
 };
 
 // One source photo to its published JPEGs: decode (decoder by extension), turn upright by its
@@ -33,6 +46,10 @@ struct PipelineOptions {
 // imageEncodeFailed (path; encoder text, e.g. for a side above 65500).
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
                                      PipelineOptions options = {});
+
+// The first steps of process_photo: the photo decoded, fitted within max_dimension and
+// turned upright, with the same errors.
+Result<Image> upright_fitted_photo(const std::string& path, std::uint32_t max_dimension, PipelineOptions options = {});
 
 // The JPEG of an RGBA image, or imageEncodeFailed for `path`.
 Result<std::vector<std::uint8_t>> encode_jpeg(const Raster8& rgba, const std::string& path);

@@ -55,18 +55,20 @@ struct Kernel {
   std::uint32_t max_count = 0;
 };
 
-Kernel make_kernel(std::uint32_t source, std::uint32_t target) {
+// `source` samples standing for `extent` units of the plane (sample j centred on j + 0.5),
+// resampled to `target` samples spread over the same extent.
+Kernel make_kernel(std::uint32_t source, std::uint32_t target, double extent) {
   Kernel kernel;
   kernel.first.resize(target);
   kernel.count.resize(target);
   kernel.offset.resize(target);
-  const double scale = static_cast<double>(target) / source;
+  const double scale = static_cast<double>(target) / extent;
   const double stretch = std::max(1.0, 1.0 / scale);
   const double support = kLobes * stretch;
   std::vector<double> raw;
   for (std::uint32_t i = 0; i < target; ++i) {
     const double center = (i + 0.5) / scale;
-    const auto lo = static_cast<std::int64_t>(std::max(0.0, std::floor(center - support)));
+    const auto lo = static_cast<std::int64_t>(std::clamp(std::floor(center - support), 0.0, source - 1.0));
     const auto hi = static_cast<std::int64_t>(std::min<double>(source, std::ceil(center + support)));
     raw.clear();
     double sum = 0.0;
@@ -89,6 +91,31 @@ Kernel make_kernel(std::uint32_t source, std::uint32_t target) {
     kernel.max_count = std::max(kernel.max_count, kernel.count[i]);
   }
   return kernel;
+}
+
+// How one axis is resampled. Reductions of 16 times or more first average boxes of `box`
+// samples (the last box takes what remains), so that Lanczos3 sees at most 16 source samples
+// per output sample: its weights, taps and time stay proportional to the output, not the
+// source. Ordinary photo fits reduce less and are untouched by it.
+struct Axis {
+  std::uint32_t box = 1;
+  std::uint32_t samples = 0;  // after the box pass
+  double extent = 0.0;        // in box samples
+  bool identity = true;       // output sample i is source sample i
+};
+
+constexpr double kBoxFrom = 16.0;
+constexpr double kBoxTo = 8.0;
+
+Axis plan_axis(std::uint32_t source, std::uint32_t target, double extent) {
+  if (!(extent > 0.0)) extent = source;
+  Axis axis;
+  const double stretch = extent / target;
+  if (stretch >= kBoxFrom) axis.box = static_cast<std::uint32_t>(std::min(stretch / kBoxTo, static_cast<double>(source)));
+  axis.samples = (source + axis.box - 1) / axis.box;
+  axis.extent = extent / axis.box;
+  axis.identity = axis.box == 1 && target == source && extent == static_cast<double>(source);
+  return axis;
 }
 
 template <typename T>
@@ -128,20 +155,38 @@ void accumulate_row(float* acc, const float* line, float weight, std::size_t n, 
 template <std::size_t C>
 constexpr std::size_t kPadded = C == 3 ? 4 : C;
 
-// One source row filtered horizontally into `out` (target width x C floats). `scratch` holds
-// the source row as floats, kPadded<C> per pixel.
+// A source row as floats, kPadded<C> per pixel, padding 0.
 template <typename T, std::size_t C>
-void filter_row(const T* source, std::uint32_t source_width, const Kernel& kernel, float* scratch,
-                float* out) {
+void load_row(const T* source, std::uint32_t width, float* line) noexcept {
   constexpr std::size_t P = kPadded<C>;
-  for (std::size_t x = 0; x < source_width; ++x) {
-    for (std::size_t c = 0; c < C; ++c) scratch[x * P + c] = static_cast<float>(source[x * C + c]);
-    for (std::size_t c = C; c < P; ++c) scratch[x * P + c] = 0.0F;
+  for (std::size_t x = 0; x < width; ++x) {
+    for (std::size_t c = 0; c < C; ++c) line[x * P + c] = static_cast<float>(source[x * C + c]);
+    for (std::size_t c = C; c < P; ++c) line[x * P + c] = 0.0F;
   }
+}
+
+// Adds a source row into box sums, `box` source pixels per sum (the last sum takes the rest).
+template <typename T, std::size_t C>
+void add_boxed_row(const T* source, std::uint32_t width, std::uint32_t box, float* sums) noexcept {
+  constexpr std::size_t P = kPadded<C>;
+  for (std::uint32_t x = 0, b = 0; x < width; x += box, ++b) {
+    const std::uint32_t end = std::min(width, x + box);
+    float total[C] = {};
+    for (std::uint32_t k = x; k < end; ++k) {
+      for (std::size_t c = 0; c < C; ++c) total[c] += static_cast<float>(source[std::size_t{k} * C + c]);
+    }
+    for (std::size_t c = 0; c < C; ++c) sums[b * P + c] += total[c];
+  }
+}
+
+// A loaded row filtered horizontally into `out` (target width x C floats).
+template <std::size_t C>
+void filter_row(const float* line, const Kernel& kernel, float* out) noexcept {
+  constexpr std::size_t P = kPadded<C>;
   const std::size_t target = kernel.first.size();
   for (std::size_t i = 0; i < target; ++i) {
     const float* w = kernel.weights.data() + kernel.offset[i];
-    const float* s = scratch + std::size_t{kernel.first[i]} * P;
+    const float* s = line + std::size_t{kernel.first[i]} * P;
     const std::uint32_t count = kernel.count[i];
     float acc[P] = {};
     if constexpr (P == 4) {
@@ -165,34 +210,54 @@ void filter_row(const T* source, std::uint32_t source_width, const Kernel& kerne
   }
 }
 
-template <typename T, std::size_t C>
-void copy_row(const T* source, std::size_t samples, float* out) {
-  for (std::size_t k = 0; k < samples; ++k) out[k] = static_cast<float>(source[k]);
+// Packs a loaded row (kPadded<C> floats per pixel) to C floats per pixel.
+template <std::size_t C>
+void pack_row(const float* line, std::size_t width, float* out) noexcept {
+  constexpr std::size_t P = kPadded<C>;
+  for (std::size_t x = 0; x < width; ++x) {
+    for (std::size_t c = 0; c < C; ++c) out[x * C + c] = line[x * P + c];
+  }
 }
 
 template <typename T, std::size_t C>
-Raster<T> resize_channels(const Raster<T>& source, Size size, Threads threads) {
+Raster<T> resize_channels(const Raster<T>& source, Size size, Threads threads, Extent extent) {
+  constexpr std::size_t P = kPadded<C>;
   Raster<T> out(size.width, size.height, source.channels());
-  const bool horizontal = size.width != source.width();
-  const bool vertical = size.height != source.height();
-  const Kernel columns = horizontal ? make_kernel(source.width(), size.width) : Kernel{};
-  const Kernel rows = vertical ? make_kernel(source.height(), size.height) : Kernel{};
+  const Axis ax = plan_axis(source.width(), size.width, extent.width);
+  const Axis ay = plan_axis(source.height(), size.height, extent.height);
+  const bool horizontal = !ax.identity;
+  const bool vertical = !ay.identity;
+  const Kernel columns = horizontal ? make_kernel(ax.samples, size.width, ax.extent) : Kernel{};
+  const Kernel rows = vertical ? make_kernel(ay.samples, size.height, ay.extent) : Kernel{};
   const std::size_t row_samples = std::size_t{size.width} * C;
 
-  parallel_ranges(size.height, threads, 16, [&](std::size_t begin, std::size_t end) {
-    // Horizontally filtered source rows, kept in a ring as long as a window needs them.
+  parallel_for(size.height, threads, 16, [&](std::size_t begin, std::size_t end) {
+    // Horizontally filtered (boxed) source rows, kept in a ring as long as a window needs them.
     const std::size_t ring_rows = vertical ? rows.max_count : 1;
     std::vector<float> ring(ring_rows * row_samples);
-    std::vector<float> scratch(horizontal ? std::size_t{source.width()} * kPadded<C> : 0);
+    std::vector<float> line(std::size_t{ax.samples} * P);
     std::vector<const float*> window(ring_rows);
     std::vector<float> sums(vertical ? row_samples : 0);
-    std::int64_t next = -1;  // first source row not yet in the ring
+    std::int64_t next = -1;  // first (boxed) source row not yet in the ring
     const auto produce = [&](std::uint32_t y) {
       float* slot = ring.data() + (y % ring_rows) * row_samples;
-      if (horizontal) {
-        filter_row<T, C>(source.row(y), source.width(), columns, scratch.data(), slot);
+      if (ax.box == 1 && ay.box == 1) {
+        load_row<T, C>(source.row(y), source.width(), line.data());
       } else {
-        copy_row<T, C>(source.row(y), row_samples, slot);
+        std::fill(line.begin(), line.end(), 0.0F);
+        const std::uint32_t top = y * ay.box;
+        const std::uint32_t bottom = std::min(source.height(), top + ay.box);
+        for (std::uint32_t sy = top; sy < bottom; ++sy) add_boxed_row<T, C>(source.row(sy), source.width(), ax.box, line.data());
+        for (std::uint32_t b = 0; b < ax.samples; ++b) {
+          const std::uint32_t cols = std::min(ax.box, source.width() - b * ax.box);
+          const float scale = 1.0F / static_cast<float>(std::uint64_t{cols} * (bottom - top));
+          for (std::size_t c = 0; c < C; ++c) line[b * P + c] *= scale;
+        }
+      }
+      if (horizontal) {
+        filter_row<C>(line.data(), columns, slot);
+      } else {
+        pack_row<C>(line.data(), size.width, slot);
       }
     };
     for (auto y = static_cast<std::uint32_t>(begin); y < end; ++y) {
@@ -220,20 +285,20 @@ Raster<T> resize_channels(const Raster<T>& source, Size size, Threads threads) {
 }  // namespace
 
 template <typename T>
-Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads) {
+Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads, Extent extent) {
   switch (source.channels()) {
-    case 1: return resize_channels<T, 1>(source, size, threads);
-    case 2: return resize_channels<T, 2>(source, size, threads);
-    case 3: return resize_channels<T, 3>(source, size, threads);
-    default: return resize_channels<T, 4>(source, size, threads);
+    case 1: return resize_channels<T, 1>(source, size, threads, extent);
+    case 2: return resize_channels<T, 2>(source, size, threads, extent);
+    case 3: return resize_channels<T, 3>(source, size, threads, extent);
+    default: return resize_channels<T, 4>(source, size, threads, extent);
   }
 }
 
-template Raster8 resize_lanczos3(const Raster8&, Size, Threads);
-template Raster16 resize_lanczos3(const Raster16&, Size, Threads);
+template Raster8 resize_lanczos3(const Raster8&, Size, Threads, Extent);
+template Raster16 resize_lanczos3(const Raster16&, Size, Threads, Extent);
 
-Image resize_lanczos3(const Image& source, Size size, Threads threads) {
-  return source.visit([&](const auto& raster) { return Image(resize_lanczos3(raster, size, threads)); });
+Image resize_lanczos3(const Image& source, Size size, Threads threads, Extent extent) {
+  return source.visit([&](const auto& raster) { return Image(resize_lanczos3(raster, size, threads, extent)); });
 }
 
 Image fit_within(const Image& image, std::uint32_t limit, Threads threads) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "imaging/image.hpp"
-#include "imaging/parallel.hpp"
+#include "core/parallel_for.hpp"
 
 namespace quillmere::imaging {
 
@@ -22,13 +22,22 @@ bool needs_fit(Size size, std::uint32_t limit) noexcept;
 // floating point with halves rounded away from zero. The longer side comes out as the limit.
 Size fit_size(Size size, std::uint32_t limit) noexcept;
 
+// The span of the original plane a raster stands for, in the raster's own pixels: by default
+// (0) its size; a decoder's image reduced by r from a full side s stands for s / r pixels,
+// its last pixel covering what remains. Output pixels are spread over that span.
+struct Extent {
+  double width = 0.0;
+  double height = 0.0;
+};
+
 // Lanczos3 resampling to exactly width x height (both at least 1), in the image's own
-// sample format. Weights are computed per output pixel and normalised to sum to 1 (edges
+// sample format. Reductions of 16 times or more average integer boxes of source pixels first,
+// so time and memory stay proportional to the source pixels and the output. Weights are computed per output pixel and normalised to sum to 1 (edges
 // renormalised), channels are filtered independently (straight alpha), the intermediate is
 // kept in float, and the result is rounded and clamped. A flat image stays exactly flat.
 template <typename T>
-Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads = {});
-Image resize_lanczos3(const Image& source, Size size, Threads threads = {});
+Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads = {}, Extent extent = {});
+Image resize_lanczos3(const Image& source, Size size, Threads threads = {}, Extent extent = {});
 
 // The image fitted within limit x limit by the rule of fit_size, or an unchanged copy.
 Image fit_within(const Image& image, std::uint32_t limit, Threads threads = {});

@@ -6,7 +6,7 @@
 #include "core/records/watermark_preset.hpp"
 #include "core/result.hpp"
 #include "imaging/image.hpp"
-#include "imaging/parallel.hpp"
+#include "core/parallel_for.hpp"
 #include "imaging/placement.hpp"
 #include "imaging/resample.hpp"
 

@@ -1,12 +1,11 @@
 #include "selection/annotation_fetch.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
-#include <thread>
 
-#include "core/os_error.hpp"
 #include "core/exception_text.hpp"
+#include "core/os_error.hpp"
+#include "core/parallel_for.hpp"
 #include "http/server_call.hpp"
 
 namespace quillmere::selection {
@@ -59,31 +58,20 @@ std::variant<AnnotationMedia, AnnotationMediaFailure> fetch_annotation_media(con
 AnnotationMediaResults fetch_all_annotation_media(const std::vector<SelectedPhoto>& selections,
                                                   const ServiceAccess& access) {
   std::vector<std::optional<std::variant<AnnotationMedia, AnnotationMediaFailure>>> results(selections.size());
-  std::atomic<std::size_t> next{0};
-  {
-    // Each worker takes the next photo until none is left; every result has its own slot. A
-    // photo whose fetch throws fails alone: nothing unwinds out of a worker thread.
-    const auto work = [&]() noexcept {
-      for (std::size_t i = next++; i < selections.size(); i = next++) {
-        try {
-          results[i] = fetch_annotation_media(selections[i], access);
-        } catch (...) {
-          results[i] = AnnotationMediaFailure{
-              selections[i].file_name,
-              AppError::with_detail(ErrorCode::AnnotationsFetchFailed, exception_text(std::current_exception()))};
-        }
-      }
-    };
-    std::vector<std::jthread> workers;
-    const std::size_t count = std::min(kConcurrentPhotos, selections.size());
-    try {
-      workers.reserve(count);
-      for (std::size_t i = 0; i < count; ++i) workers.emplace_back(work);
-    } catch (...) {
-      // Fewer threads than wished for: those started (or this one) fetch the rest.
-      if (workers.empty()) work();
-    }
-  }
+  // Every result has its own slot. A photo whose fetch throws fails alone.
+  parallel_for(selections.size(), Threads{static_cast<unsigned>(kConcurrentPhotos)}, 1,
+               [&](std::size_t begin, std::size_t end) {
+                 for (std::size_t i = begin; i < end; ++i) {
+                   try {
+                     results[i] = fetch_annotation_media(selections[i], access);
+                   } catch (...) {
+                     results[i] = AnnotationMediaFailure{
+                         selections[i].file_name,
+                         AppError::with_detail(ErrorCode::AnnotationsFetchFailed,
+                                               exception_text(std::current_exception()))};
+                   }
+                 }
+               });
 
   AnnotationMediaResults out;
   out.media.reserve(selections.size());

@@ -9,7 +9,6 @@
 
 #include "face/bilinear.hpp"
 #include "face/face_model.hpp"
-#include "face/parallel_runner.hpp"
 #include "face/surf_features.hpp"
 
 namespace quillmere::face {
@@ -101,35 +100,6 @@ TEST(FeaturePool, FollowsTheGenerationRule) {
     const FeaturePatch& p = pool[static_cast<std::size_t>(e.id - 1)];
     EXPECT_EQ((std::array{p.x, p.y, p.width, p.height}), (std::array{e.x, e.y, e.w, e.h})) << "id " << e.id;
   }
-}
-
-// Many short loops back to back: every item runs exactly once per loop, on a valid slot, and a
-// failing item's exception reaches the caller after the loop.
-TEST(ParallelRunner, RunsEveryItemOnceAndPassesFailuresOn) {
-  ParallelRunner runner(4);
-  ASSERT_EQ(runner.threads(), 4U);
-  for (std::size_t round = 0; round < 2000; ++round) {
-    const std::size_t count = round % 9;
-    std::vector<std::atomic<int>> seen(count);
-    std::atomic<bool> bad_slot{false};
-    runner.for_each(count, [&](std::size_t item, std::size_t slot) {
-      seen[item].fetch_add(1);
-      if (slot >= 4) bad_slot = true;
-    });
-    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(seen[i].load(), 1) << "round " << round << " item " << i;
-    ASSERT_FALSE(bad_slot.load());
-  }
-  std::atomic<int> ran{0};
-  EXPECT_THROW(runner.for_each(50,
-                               [&](std::size_t item, std::size_t) {
-                                 ran.fetch_add(1);
-                                 if (item == 17) throw std::runtime_error("item failed");
-                               }),
-               std::runtime_error);
-  EXPECT_EQ(ran.load(), 50);
-  int after = 0;
-  runner.for_each(1, [&](std::size_t, std::size_t) { ++after; });
-  EXPECT_EQ(after, 1);
 }
 
 }  // namespace

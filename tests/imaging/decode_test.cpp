@@ -130,23 +130,13 @@ TEST(Decode, AFailedTiffGivesTheFinalMessage) {
   EXPECT_NE(decoded.error().find("TIFFReadDirectory: Failed to read directory"), std::string::npos) << decoded.error();
 }
 
-void put_chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
-  const auto length = static_cast<std::uint32_t>(data.size());
-  for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(length >> shift));
-  std::vector<std::uint8_t> body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  png.insert(png.end(), body.begin(), body.end());
-  const auto crc = static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
-  for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(crc >> shift));
-}
-
 TEST(Decode, RefusesImagesAboveTheCeilingFromTheHeader) {
   TempDir dir;
   // 12000 x 12000 RGBA would need 576,000,000 bytes; the header alone must stop it.
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  put_chunk(png, "IHDR", {0, 0, 0x2E, 0xE0, 0, 0, 0x2E, 0xE0, 8, 6, 0, 0, 0});
-  put_chunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-  put_chunk(png, "IEND", {});
+  testing::append_png_chunk(png, "IHDR", {0, 0, 0x2E, 0xE0, 0, 0, 0x2E, 0xE0, 8, 6, 0, 0, 0});
+  testing::append_png_chunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  testing::append_png_chunk(png, "IEND", {});
   testing::write_bytes(dir.path() / "huge.png", png);
   const auto huge = decode_image_file((dir.path() / "huge.png").string());
   ASSERT_FALSE(huge.has_value());

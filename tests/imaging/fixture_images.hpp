@@ -41,6 +41,9 @@ enum class TiffLayout { Interleaved, Palette, Cmyk, Planar, YCbCrJpeg };
 void write_tiff(const std::filesystem::path& path, const imaging::Image& image,
                 std::optional<unsigned> orientation = std::nullopt, TiffLayout layout = TiffLayout::Interleaved);
 
+// Appends a PNG chunk (length, type, data, CRC) to `png`.
+void append_png_chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data);
+
 // A filled raster.
 imaging::Raster8 solid(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixel);
 

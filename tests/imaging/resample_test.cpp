@@ -90,21 +90,6 @@ TEST(Lanczos3, ResultDoesNotDependOnThreadCount) {
   }
 }
 
-TEST(ParallelRanges, AnExceptionOnAnyThreadReachesTheCaller) {
-  // Thrown on a helper thread, it must not end the process: the photo job reports it.
-  for (const std::size_t failing : {std::size_t{0}, std::size_t{70}, std::size_t{99}}) {
-    std::atomic<std::size_t> covered{0};
-    EXPECT_THROW(parallel_ranges(100, Threads{4}, 1,
-                                 [&](std::size_t begin, std::size_t end) {
-                                   covered += end - begin;
-                                   if (begin <= failing && failing < end) throw std::bad_alloc();
-                                 }),
-                 std::bad_alloc)
-        << failing;
-    EXPECT_EQ(covered, 100U);  // every range ran to its end before the rethrow
-  }
-}
-
 TEST(FitWithin, CopiesWhatNeedsNoFit) {
   Raster8 small(300, 200, 3);
   std::mt19937 random(3);

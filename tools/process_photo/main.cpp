@@ -1,14 +1,18 @@
 // quillmere-process-photo PHOTO PRESET_JSON PHOTO_OUT THUMBNAIL_OUT [--threads N] [--seed N]
+//                         [--stages] [--fit-only]
 //
 // Runs the per-photo publish pipeline on one file with a watermark preset given as the JSON
 // of the `preset` argument, and writes the photo and thumbnail JPEGs. On failure it prints the
 // AppError JSON on standard output and exits with status 1; bad usage or an unreadable preset
 // exit with status 2. --seed fixes the random placement; --threads caps the threads used.
+// For benchmarks: --stages prints the stage times in milliseconds on standard error;
+// --fit-only writes the decoded, fitted, upright photo as JPEG (no mark, no thumbnail).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <expected>
 #include <iostream>
@@ -30,7 +34,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: quillmere-process-photo PHOTO PRESET_JSON PHOTO_OUT THUMBNAIL_OUT [--threads N] [--seed N]\n"
+  std::cerr << "usage: quillmere-process-photo PHOTO PRESET_JSON PHOTO_OUT THUMBNAIL_OUT [--threads N] [--seed N]"
+               " [--stages] [--fit-only]\n"
                "PRESET_JSON is the watermark preset of a publish, for example:\n"
                "  '{\"content\":{\"kind\":\"text\",\"text\":\"Studio\"},\"position\":\"bottomRight\",\"opacity\":0.5,"
                "\"scale\":0.2,\"margin\":0.03,\"maxDimension\":2048}'\n"
@@ -69,8 +74,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::vector<std::string> positional;
   quillmere::imaging::PipelineOptions options;
+  quillmere::imaging::StageTimes times;
+  bool fit_only = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--threads" || args[i] == "--seed") {
+    if (args[i] == "--stages") {
+      options.times = &times;
+    } else if (args[i] == "--fit-only") {
+      fit_only = true;
+    } else if (args[i] == "--threads" || args[i] == "--seed") {
       if (i + 1 >= args.size()) return usage();
       const auto value = parse_number<std::uint64_t>(args[i + 1]);
       if (!value) return usage();
@@ -100,7 +111,29 @@ int main(int argc, char** argv) {
   // Position auto avoids faces, with the detector a publish would build.
   std::unique_ptr<quillmere::imaging::AutoPlacer> placer;
   if (preset->position == quillmere::WatermarkPosition::Auto) placer = quillmere::face::make_face_placer();
+  const auto print_times = [&] {
+    if (options.times == nullptr) return;
+    std::fprintf(stderr, "stages ms: decode %.1f fit %.1f orient %.1f mark %.1f encode %.1f thumbnail %.1f\n",
+                 times.decode, times.fit, times.orient, times.mark, times.encode, times.thumbnail);
+  };
+  if (fit_only) {
+    const auto fitted = quillmere::imaging::upright_fitted_photo(positional[0], preset->max_dimension, options);
+    if (!fitted) {
+      std::cout << quillmere::app_error_to_value(fitted.error()) << '\n';
+      return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto jpeg = quillmere::imaging::encode_jpeg(quillmere::imaging::to_rgba8(*fitted), positional[0]);
+    times.encode = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!jpeg) {
+      std::cout << quillmere::app_error_to_value(jpeg.error()) << '\n';
+      return 1;
+    }
+    print_times();
+    return write_file(positional[2], *jpeg) ? 0 : 2;
+  }
   const auto processed = quillmere::imaging::process_photo(positional[0], *preset, placer.get(), options);
+  print_times();
   if (!processed) {
     std::cout << quillmere::app_error_to_value(processed.error()) << '\n';
     return 1;

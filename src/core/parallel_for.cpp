@@ -1,11 +1,23 @@
-#include "imaging/parallel.hpp"
+#include "core/parallel_for.hpp"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <exception>
+#include <thread>
+#include <vector>
 
-namespace quillmere::imaging {
+namespace quillmere {
 
-void parallel_ranges(std::size_t total, Threads threads, std::size_t min_chunk,
-                     const std::function<void(std::size_t, std::size_t)>& body) {
+unsigned available_cpus() noexcept {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
+void parallel_for(std::size_t total, Threads threads, std::size_t min_chunk,
+                  const std::function<void(std::size_t, std::size_t)>& body) {
   if (total == 0) return;
   const std::size_t by_size = std::max<std::size_t>(1, total / std::max<std::size_t>(1, min_chunk));
   const std::size_t parts = std::min<std::size_t>(threads.resolve(), by_size);
@@ -27,7 +39,12 @@ void parallel_ranges(std::size_t total, Threads threads, std::size_t min_chunk,
   {
     std::vector<std::jthread> helpers;
     helpers.reserve(parts - 1);
-    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(run, part);
+    try {
+      for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(run, part);
+    } catch (...) {
+      // No thread to be had: the ranges without one run here.
+      for (std::size_t part = helpers.size() + 1; part < parts; ++part) run(part);
+    }
     run(0);
   }
   for (const std::exception_ptr& failure : failures) {
@@ -35,4 +52,4 @@ void parallel_ranges(std::size_t total, Threads threads, std::size_t min_chunk,
   }
 }
 
-}  // namespace quillmere::imaging
+}  // namespace quillmere

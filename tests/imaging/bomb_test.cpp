@@ -1,0 +1,158 @@
+// Image bombs: small files whose headers claim huge images. Each must fail from the header,
+// and the heap must stay small on the way (counted by the sanitizer's allocation hooks, so
+// untouched reservations count too).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/records/watermark_preset.hpp"
+#include "fixture_images.hpp"
+#include "imaging/photo_pipeline.hpp"
+#include "imaging/resample.hpp"
+#include "support/temp_dir.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (declared here: GCC ships no header for them).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+}
+#define QUILLMERE_COUNTS_HEAP 1
+#endif
+
+namespace quillmere::imaging {
+namespace {
+
+using testing::TempDir;
+
+#ifdef QUILLMERE_COUNTS_HEAP
+std::atomic<std::int64_t> heap_now{0};
+std::atomic<std::int64_t> heap_peak{0};
+
+void on_malloc(const volatile void*, std::size_t size) {
+  const std::int64_t now = heap_now.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
+  std::int64_t peak = heap_peak.load();
+  while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
+  }
+}
+void on_free(const volatile void* pointer) {
+  heap_now.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(pointer)));
+}
+
+// The heap's peak growth while `work` runs, in bytes.
+template <typename Work>
+std::int64_t peak_growth(Work&& work) {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+  EXPECT_TRUE(installed);
+  const std::int64_t start = heap_now.load();
+  heap_peak = start;
+  work();
+  return heap_peak.load() - start;
+}
+#else
+template <typename Work>
+std::int64_t peak_growth(Work&& work) {
+  work();
+  return -1;  // not counted in this build
+}
+#endif
+
+constexpr std::int64_t kMiB = 1024 * 1024;
+
+std::vector<std::uint8_t> be32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v)};
+}
+
+// A PNG whose header claims width x height; its image data is one empty deflate block.
+std::vector<std::uint8_t> png_claiming(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                                       std::uint8_t colour) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> header = be32(width);
+  const auto h = be32(height);
+  header.insert(header.end(), h.begin(), h.end());
+  header.insert(header.end(), {bits, colour, 0, 0, 0});
+  testing::append_png_chunk(png, "IHDR", header);
+  testing::append_png_chunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  testing::append_png_chunk(png, "IEND", {});
+  return png;
+}
+
+void put_le32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// A lossless WebP whose header claims width x height without alpha, followed by a few bytes.
+std::vector<std::uint8_t> webp_claiming(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> chunk = {0x2F};
+  const std::uint32_t bits = (width - 1) | ((height - 1) << 14);  // alpha 0, version 0
+  put_le32(chunk, bits);
+  chunk.insert(chunk.end(), {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+  std::vector<std::uint8_t> file = {'R', 'I', 'F', 'F'};
+  put_le32(file, static_cast<std::uint32_t>(4 + 8 + chunk.size()));
+  file.insert(file.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+  put_le32(file, static_cast<std::uint32_t>(chunk.size()));
+  file.insert(file.end(), chunk.begin(), chunk.end());
+  return file;
+}
+
+WatermarkPreset plain_preset() {
+  WatermarkPreset preset;
+  preset.content = {WatermarkContent::Kind::Text, "Q"};
+  preset.opacity = 0.5F;
+  preset.scale = 0.1F;
+  preset.max_dimension = 2048;
+  return preset;
+}
+
+TEST(ImageBombs, FailFromTheHeaderWithABoundedHeap) {
+  struct Bomb {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::vector<Bomb> bombs = {
+      // 500 MB of pixels would pass a pixels-only ceiling; its row table is 4 GB.
+      {"tall.png", png_claiming(1, 500'000'000, 8, 0)},
+      // 4 GiB of RGBA16 pixels in one row: libpng's row buffers alone would be that large.
+      {"wide.png", png_claiming(536'870'912, 1, 16, 6)},
+      // 507 MB of RGB output plus libwebp's 676 MB ARGB buffer.
+      {"square.webp", webp_claiming(13'000, 13'000)},
+  };
+  TempDir dir;
+  for (const Bomb& bomb : bombs) {
+    const auto path = (dir.path() / bomb.name).string();
+    testing::write_bytes(path, bomb.bytes);
+    Result<ProcessedPhoto> result;
+    const std::int64_t peak = peak_growth([&] { result = process_photo(path, plain_preset(), nullptr); });
+    ASSERT_FALSE(result.has_value()) << bomb.name;
+    EXPECT_EQ(result.error().code(), ErrorCode::ImageDecodeFailed) << bomb.name;
+    EXPECT_NE(result.error().detail().find("above the limit"), std::string::npos)
+        << bomb.name << ": " << result.error().detail();
+    EXPECT_LT(peak, 4 * kMiB) << bomb.name;
+  }
+}
+
+TEST(ImageBombs, ExtremeReductionsResampleInBoundedMemory) {
+  // A real 1 x 1,000,000 grey PNG: 1 MB of pixels and 8 MB of row table. Resampling it to
+  // 2048 rows must not need weights for every source row (24 MB and more).
+  TempDir dir;
+  for (const Size size : {Size{1, 1'000'000}, Size{1'000'000, 1}}) {
+    Raster8 stripe(size.width, size.height, 1);
+    std::uint32_t state = 7;
+    for (std::uint8_t& sample : stripe.samples()) sample = static_cast<std::uint8_t>((state = state * 1103515245U + 12345U) >> 24U);
+    const auto path = (dir.path() / "stripe.png").string();
+    testing::write_png(path, Image(std::move(stripe)));
+    Result<ProcessedPhoto> result;
+    const std::int64_t peak = peak_growth([&] { result = process_photo(path, plain_preset(), nullptr); });
+    ASSERT_TRUE(result.has_value()) << result.error().detail();
+    EXPECT_LT(peak, 20 * kMiB) << size.width << "x" << size.height;
+  }
+}
+
+}  // namespace
+}  // namespace quillmere::imaging

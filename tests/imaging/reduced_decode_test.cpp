@@ -1,0 +1,85 @@
+// A JPEG decoded at 1/2 or 1/4 and then fitted must land where a full decode fitted would:
+// the reduced image stands for full / reduction pixels, not its rounded size.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "fixture_images.hpp"
+#include "imaging/decode.hpp"
+#include "imaging/resample.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quillmere::imaging {
+namespace {
+
+using testing::TempDir;
+
+// Smooth content with detail at every place: waves a few output pixels long.
+Raster8 waves(std::uint32_t width, std::uint32_t height, double period) {
+  Raster8 out(width, height, 3);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = out.row(y);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const double u = 2.0 * M_PI * x / period;
+      const double v = 2.0 * M_PI * y / period;
+      row[x * 3 + 0] = static_cast<std::uint8_t>(128 + 100 * std::sin(u));
+      row[x * 3 + 1] = static_cast<std::uint8_t>(128 + 100 * std::sin(v));
+      row[x * 3 + 2] = static_cast<std::uint8_t>(128 + 100 * std::sin(0.7 * u + 0.6 * v));
+    }
+  }
+  return out;
+}
+
+// PSNR of one quadrant (qx, qy in 0..1) of two same-sized images, in dB.
+double quadrant_psnr(const Raster8& a, const Raster8& b, std::uint32_t qx, std::uint32_t qy) {
+  const std::uint32_t w = a.width() / 2;
+  const std::uint32_t h = a.height() / 2;
+  double sum = 0.0;
+  std::size_t count = 0;
+  for (std::uint32_t y = qy * h; y < (qy + 1) * h; ++y) {
+    for (std::size_t x = std::size_t{qx} * w * a.channels(); x < std::size_t{qx + 1} * w * a.channels(); ++x) {
+      const double d = static_cast<double>(a.row(y)[x]) - static_cast<double>(b.row(y)[x]);
+      sum += d * d;
+      ++count;
+    }
+  }
+  return 10.0 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(count) + 1e-9));
+}
+
+TEST(ReducedDecode, FitsAsCloseToAFullDecodeAtTheFarEdgeAsAtTheNear) {
+  struct Case {
+    Size size;
+    std::uint32_t reduction;
+  };
+  for (const Case c : {Case{{4243, 2829}, 2}, Case{{8485, 5657}, 4}}) {
+    TempDir dir;
+    const auto path = (dir.path() / "odd.jpg").string();
+    // About 24 output pixels per wave.
+    testing::write_jpeg(path, waves(c.size.width, c.size.height, 24.0 * c.size.width / 2048));
+    const Size target = fit_size(c.size, 2048);
+
+    auto full = decode_image_file(path);
+    ASSERT_TRUE(full.has_value()) << full.error();
+    const auto reference = to_rgba8(resize_lanczos3(full->image, target));
+    full = DecodedImage{};
+
+    auto reduced = decode_image_file(path, {.fit_limit = 2048});
+    ASSERT_TRUE(reduced.has_value()) << reduced.error();
+    ASSERT_EQ(reduced->reduction, c.reduction);
+    const double r = reduced->reduction;
+    const auto fitted =
+        to_rgba8(resize_lanczos3(reduced->image, target, {}, {c.size.width / r, c.size.height / r}));
+
+    const double near = quadrant_psnr(reference, fitted, 0, 0);
+    const double far = quadrant_psnr(reference, fitted, 1, 1);
+    EXPECT_GT(near, 30.0) << c.size.width;
+    EXPECT_GT(far, near - 1.0) << c.size.width << ": near " << near << " dB, far " << far << " dB";
+    EXPECT_GT(quadrant_psnr(reference, fitted, 1, 0), near - 1.0) << c.size.width;
+    EXPECT_GT(quadrant_psnr(reference, fitted, 0, 1), near - 1.0) << c.size.width;
+  }
+}
+
+}  // namespace
+}  // namespace quillmere::imaging
