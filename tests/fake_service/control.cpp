@@ -115,6 +115,16 @@ ControlServer::ControlServer(FakeService& service) : impl_(std::make_unique<Impl
                 });
                 res.status = found ? 204 : 404;
               }));
+  server.Post(R"(/galleries/([^/]+)/lock)", [&service](const httplib::Request& req, httplib::Response& res) {
+    bool found = false;
+    service.edit([&](FakeState& state) {
+      FakeGallery* gallery = state.find_gallery(req.matches[1].str());
+      if (gallery == nullptr) return;
+      found = true;
+      gallery->locked_at = "2024-02-01T10:00:00Z";
+    });
+    res.status = found ? 204 : 404;
+  });
   server.Post("/script", guarded([&service](const httplib::Request& req, httplib::Response& res) {
                 const json script = json::parse(req.body);
                 std::vector<ScriptedReply> replies;

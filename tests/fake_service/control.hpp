@@ -7,6 +7,7 @@
 //   POST /galleries/{gallery}/photos  [{"id","fileName","selected","text","audio","audioExtension",
 //                                       "drawing"}]  client photos (annotation when any of text,
 //                                       audio, drawing is given)
+//   POST /galleries/{gallery}/lock   the client marks the selection done
 //   POST /script   {"method","path","always":false,"replies":[{"status","body","dropConnection",
 //                   "passThrough","delayMs"}]}
 //   POST /clear-scripts

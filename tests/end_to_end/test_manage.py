@@ -1,0 +1,130 @@
+"""The published gallery in the Manage tab: client picks and annotations from the service,
+export with the conflict dialog, annotation download, unlock and delete."""
+
+import tempfile
+
+import quillmere_e2e as e2e
+from test_publish import publish
+
+CLIENT_PHOTOS = [
+    {"id": "p1", "fileName": "alpha.jpg", "selected": True, "text": "Brighter, please",
+     "audio": "voice-bytes", "audioExtension": "webm", "drawing": "drawing-bytes"},
+    {"id": "p2", "fileName": "bravo.png", "selected": True},
+    {"id": "p3", "fileName": "charlie.webp", "selected": False, "text": "Crop the left side"},
+]
+
+
+class Manage(e2e.Scenario):
+    def setUp(self):
+        super().setUp()
+        e2e.store_api_key(e2e.API_KEY)
+        self.source = e2e.pathlib.Path(tempfile.mkdtemp(prefix="quillmere-source-"))
+        e2e.make_photo_folder(self.source, with_face=False)
+        app = self.start()
+        publish(app, self.source, "Alice & Bob")
+        app.wait_for(lambda: app.find(".gallery-result"), "the gallery link", seconds=300)
+        [gallery] = self.service.galleries()
+        self.gallery_id = gallery["id"]
+        self.service.add_client_photos(self.gallery_id, CLIENT_PHOTOS)
+
+    def open_gallery(self):
+        app = self.app
+        app.click("Manage galleries")
+        app.click("Refresh list")
+        row = app.wait_text(".gallery-row", "Alice & Bob")
+        app.wait_text(".gallery-row", "2/")
+        row.click()
+        app.wait_text(".gallery-row.active", "Alice & Bob")
+        return row
+
+    def export(self, folder=None):
+        app = self.app
+        if folder is not None:
+            app.queue_pick(folder)
+            app.click("Choose export folder")
+            app.wait_text(".card", str(folder))
+        app.click("Export selected originals")
+
+    def wait_export_done(self):
+        self.app.wait_for(lambda: self.app.button("Export selected originals").is_enabled(), "the export to end")
+
+    def test_export_conflicts_and_annotation_download(self):
+        app = self.app
+        before = e2e.hash_tree(self.source)
+        self.open_gallery()
+        app.shot("manage")
+
+        output = e2e.pathlib.Path(tempfile.mkdtemp(prefix="quillmere-export-")) / "picked"
+        output.mkdir()
+        app.set_value(app.field("Additional extensions"), "cr2")
+        self.export(output)
+        app.wait_for(lambda: (output / "alpha.comment.txt").exists() and (output / "bravo.png").exists(),
+                     "the exported files")
+        self.wait_export_done()
+        app.shot("exported")
+        exported = e2e.hash_tree(output)
+        self.assertEqual(sorted(exported), sorted([
+            "alpha.jpg", "alpha.CR2", "bravo.png",
+            "alpha.comment.txt", "alpha.annotation-audio.webm", "alpha.annotation-drawing.png"]))
+        for name in ("alpha.jpg", "alpha.CR2", "bravo.png"):
+            self.assertEqual(exported[name], before[name], name)
+        self.assertEqual((output / "alpha.comment.txt").read_text(), "Brighter, please")
+        self.assertEqual((output / "alpha.annotation-audio.webm").read_bytes(), b"voice-bytes")
+
+        # Second export: Skip the first name asked about, Overwrite all the others.
+        (output / "alpha.jpg").write_bytes(b"changed by the photographer")
+        (output / "bravo.png").write_bytes(b"changed too")
+        self.export()
+        dialog = app.wait_text(".modal", "File already exists")
+        app.shot("conflict")
+        first = dialog.text
+        app.click("Skip", ".modal")
+        while app.find(".modal-overlay"):
+            app.click("Overwrite", ".modal")
+            app.wait_for(lambda: not app.find(".modal-overlay") or app.find(".modal")[0].text != first,
+                         "the next conflict")
+            first = app.find(".modal")[0].text if app.find(".modal") else ""
+        self.wait_export_done()
+        skipped = "alpha.jpg" if "alpha.jpg" in dialog.text else None
+        after_second = e2e.hash_tree(output)
+        for name, digest in after_second.items():
+            if name == skipped:
+                self.assertEqual((output / name).read_bytes(), b"changed by the photographer")
+            else:
+                self.assertEqual(digest, exported[name], name)
+        self.assertEqual(e2e.hash_tree(self.source), before, "the source folder changed")
+
+        # Annotation download: sidecars of both annotated photos next to the originals.
+        app.click("Download annotations to source folder")
+        app.wait_for(lambda: (self.source / "charlie.comment.txt").exists(), "the sidecars")
+        app.wait_for(lambda: app.button("Download annotations to source folder").is_enabled(), "the download to end")
+        added = set(e2e.hash_tree(self.source)) - set(before)
+        self.assertEqual(added, {"alpha.comment.txt", "alpha.annotation-audio.webm", "alpha.annotation-drawing.png",
+                                 "charlie.comment.txt"})
+        self.assertEqual((self.source / "charlie.comment.txt").read_text(), "Crop the left side")
+        after = e2e.hash_tree(self.source)
+        self.assertEqual({k: v for k, v in after.items() if k in before}, before)
+
+    def test_unlock_and_delete_from_the_list(self):
+        app = self.app
+        self.service.lock(self.gallery_id)
+        self.open_gallery()
+        app.wait_text(".gallery-row", "Locked")
+        app.click("Unlock")
+        app.wait_text(".modal", "Unlock this gallery?")
+        app.shot("confirm-unlock")
+        app.click("Unlock", ".modal")
+        app.wait_for(lambda: self.service.galleries()[0]["lockedAt"] is None, "the unlock on the service")
+        app.wait_gone(".gallery-row", "Locked")
+
+        app.click("Delete", ".gallery-row")
+        app.wait_text(".modal", "Delete this gallery?")
+        app.shot("confirm-delete")
+        app.click("Delete", ".modal")
+        app.wait_for(lambda: self.service.galleries() == [], "the deletion on the service")
+        app.wait_gone(".gallery-row", "Alice & Bob")
+        self.assertTrue((self.source / "alpha.jpg").exists())
+
+
+if __name__ == "__main__":
+    e2e.unittest.main()
