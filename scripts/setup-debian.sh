@@ -16,6 +16,7 @@ PACKAGES="
   xvfb xauth dbus dbus-x11 gnome-keyring
   libvips-tools imagemagick time
   webkit2gtk-driver python3-selenium python3-pil desktop-file-utils
+  chromium
 "
 
 export DEBIAN_FRONTEND=noninteractive

@@ -1,0 +1,76 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { getAppVersion, listenEvent, openLink } from "../bridge/native";
+import { CreateTab } from "../create/CreateTab";
+import { useCreateTab } from "../create/useCreateTab";
+import { linksForLanguage } from "../frame/links";
+import { ManageTab } from "../manage/ManageTab";
+import { useManageTab } from "../manage/useManageTab";
+import { Dialogs, useDialogs } from "./Dialogs";
+import { Header } from "./Header";
+import { KeyNotice } from "./KeyNotice";
+import { NO_CREATE_OPS, NO_MANAGE_OPS, type CreateOps, type FrameModel, type ManageOps } from "./ops";
+import { Tabs, type TabName } from "./Tabs";
+import { useApiKey } from "./useApiKey";
+
+export const PUBLISH_PROGRESS = "watermark://publish-progress";
+export const EXPORT_PROGRESS = "watermark://selection-export-progress";
+export const ANNOTATION_PROGRESS = "watermark://annotation-download-progress";
+
+/** The root view: it owns the frame's state and both tabs' state, so nothing is lost on a tab switch. */
+export function App() {
+  const { i18n } = useTranslation();
+  const [tab, setTab] = useState<TabName>("create");
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [version, setVersion] = useState<string | null>(null);
+  const manageOps = useRef<ManageOps>(NO_MANAGE_OPS);
+  const createOps = useRef<CreateOps>(NO_CREATE_OPS);
+  const refreshGalleries = useCallback(() => void manageOps.current.refreshGalleries(), []);
+  const key = useApiKey(refreshGalleries);
+  const dialogs = useDialogs(key);
+
+  const language = i18n.language;
+  const frame: FrameModel = useMemo(
+    () => ({ apiKey: key.apiKey, trimmedKey: key.trimmedKey, language, openSettings: dialogs.openSettings }),
+    [key.apiKey, key.trimmedKey, language, dialogs.openSettings],
+  );
+  const manage = useManageTab(frame, createOps);
+  manageOps.current = manage.ops;
+  const create = useCreateTab(frame, manageOps);
+  createOps.current = create.ops;
+
+  const handlers = useRef({ create, manage });
+  handlers.current = { create, manage };
+  useEffect(() => {
+    handlers.current.create.writeBackSettings();
+    const subscriptions = [
+      listenEvent(PUBLISH_PROGRESS, (event) => handlers.current.create.onPublishProgress(event.payload)),
+      listenEvent(EXPORT_PROGRESS, (event) => handlers.current.manage.onExportProgress(event.payload)),
+      listenEvent(ANNOTATION_PROGRESS, (event) => handlers.current.manage.onAnnotationProgress(event.payload)),
+    ];
+    for (const subscription of subscriptions) subscription.catch((failure) => console.error(failure));
+    getAppVersion().then(setVersion, () => undefined);
+  }, []);
+
+  return (
+    <main className="container">
+      <Header
+        menuOpen={menuOpen}
+        setMenuOpen={setMenuOpen}
+        onSettings={dialogs.openSettings}
+        onAbout={dialogs.openAbout}
+        onHelp={() => openLink(linksForLanguage(language).help)}
+      />
+      <Tabs tab={tab} onSelect={setTab} />
+      <KeyNotice
+        known={key.known}
+        keySet={key.trimmedKey !== ""}
+        keyRejected={key.keyRejected}
+        onSettings={dialogs.openSettings}
+      />
+      {tab === "create" ? <CreateTab model={create} /> : <ManageTab model={manage} />}
+      <Dialogs state={dialogs} apiKey={key} version={version} language={language} />
+      {manage.dialogs}
+    </main>
+  );
+}

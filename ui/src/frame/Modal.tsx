@@ -1,0 +1,41 @@
+import { useEffect, type ReactNode } from "react";
+
+interface ModalProps {
+  /** Added to the box's class `modal`, e.g. "settings-modal". */
+  extraClass?: string;
+  onClose(): void;
+  /** Whether Escape closes the dialog. */
+  closeOnEscape: boolean;
+  /** Accessible name of the "×" button; without it the dialog has none. */
+  closeLabel?: string;
+  children: ReactNode;
+}
+
+/** The overlay and box shared by all dialogs. A click on the overlay closes; inside the box it does not. */
+export function Modal({ extraClass, onClose, closeOnEscape, closeLabel, children }: ModalProps) {
+  useEffect(() => {
+    if (!closeOnEscape) return undefined;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onClose();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [closeOnEscape, onClose]);
+  return (
+    <div className="modal-overlay" onClick={onClose}>
+      <div
+        className={extraClass ? `modal ${extraClass}` : "modal"}
+        role="dialog"
+        aria-modal="true"
+        onClick={(event) => event.stopPropagation()}
+      >
+        {closeLabel !== undefined && (
+          <button type="button" className="modal-close" aria-label={closeLabel} onClick={onClose}>
+            ×
+          </button>
+        )}
+        {children}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,46 @@
+import i18next, { type i18n } from "i18next";
+import LanguageDetector from "i18next-browser-languagedetector";
+import { initReactI18next } from "react-i18next";
+import { readStored, STORAGE_KEYS, writeStored } from "../frame/storage";
+import { chooseLanguage, systemLanguages, UI_LANGUAGES } from "./language";
+import en from "./locales/en.json";
+import es from "./locales/es.json";
+import fr from "./locales/fr.json";
+import pt from "./locales/pt.json";
+
+export const resources = {
+  fr: { translation: fr },
+  en: { translation: en },
+  es: { translation: es },
+  pt: { translation: pt },
+};
+
+function candidates(): string[] {
+  const stored = readStored(STORAGE_KEYS.lang);
+  return [...(stored ? [stored] : []), ...systemLanguages(navigator, window.__quillmereLanguages)];
+}
+
+/** Sets up the texts synchronously, so the first display is already in the chosen language. */
+export function setUpTexts(): i18n {
+  const detector = new LanguageDetector();
+  detector.addDetector({
+    name: "quillmere",
+    lookup: () => chooseLanguage(candidates()),
+    cacheUserLanguage: (lng: string) => writeStored(STORAGE_KEYS.lang, lng),
+  });
+  void i18next
+    .use(detector)
+    .use(initReactI18next)
+    .init({
+      resources,
+      fallbackLng: "en",
+      supportedLngs: [...UI_LANGUAGES],
+      nonExplicitSupportedLngs: true,
+      load: "all",
+      initImmediate: false,
+      interpolation: { escapeValue: false },
+      detection: { order: ["quillmere"], caches: ["quillmere"] },
+      returnNull: false,
+    });
+  return i18next;
+}
