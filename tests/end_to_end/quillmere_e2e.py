@@ -28,6 +28,34 @@ BUILD_DIR = pathlib.Path(os.environ.get("QUILLMERE_BUILD_DIR", "build")).resolve
 SERVICE_PORT = int(os.environ.get("QUILLMERE_SERVICE_PORT", "47613"))
 API_KEY = "e2e-key-0123456789"
 WAIT_SECONDS = 60
+LOCALES = pathlib.Path(__file__).resolve().parents[2] / "ui" / "src" / "i18n" / "locales"
+
+
+def ui_language():
+    """The UI language that the environment's LANGUAGE gives (the first of the four matching)."""
+    for code in os.environ.get("LANGUAGE", "en").split(":"):
+        if code[:2] in ("fr", "es", "pt", "en"):
+            return code[:2]
+    return "en"
+
+
+def _lookup(table, key):
+    for part in key.split("."):
+        if not isinstance(table, dict) or part not in table:
+            return None
+        table = table[part]
+    return table if isinstance(table, str) else None
+
+
+def t(key, **values):
+    """The UI text of key in the environment's UI language (then English), placeholders filled."""
+    for language in (ui_language(), "en"):
+        text = _lookup(json.loads((LOCALES / f"{language}.json").read_text()), key)
+        if text is not None:
+            for name, value in values.items():
+                text = text.replace("{{" + name + "}}", str(value))
+            return text
+    raise KeyError(f"no UI text {key}")
 
 # Native pickers cannot be driven through WebDriver: the page's own bridge answers the dialog
 # command with the next queued path and passes every other message to the native side.

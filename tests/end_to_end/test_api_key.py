@@ -3,7 +3,7 @@ survives a restart."""
 
 import quillmere_e2e as e2e
 
-MISSING = "Enter your API key in Settings to publish galleries and manage your account."
+MISSING = e2e.t("settings.apiKeyMissingNotice")
 
 
 class ApiKey(e2e.Scenario):
@@ -13,7 +13,7 @@ class ApiKey(e2e.Scenario):
         self.assertIsNone(e2e.stored_api_key())
         app.shot("first-start")
 
-        app.click("Settings", ".notice")
+        app.click(e2e.t("settings.open"), ".notice")
         field = app.one(".settings-modal .input-with-toggle input")
         self.assertEqual(field.get_attribute("type"), "password")
         field.send_keys(e2e.API_KEY)
@@ -21,15 +21,15 @@ class ApiKey(e2e.Scenario):
         app.wait_for(lambda: app.one(".settings-modal input[type=email]").get_attribute("value")
                      == "notify@example.com", "the account's notification e-mail")
         app.shot("settings")
-        app.click("Close", ".settings-modal")
+        app.click(e2e.t("settings.close"), ".settings-modal")
         app.wait_gone(".modal-overlay")
         app.wait_gone(".notice", MISSING)
         app.wait_for(lambda: e2e.stored_api_key() == e2e.API_KEY, "the key in the Secret Service")
         self.assertIsNone(app.local_storage("quillmere:api-key"))
 
         app = self.start()
-        app.click("Menu")
-        app.click("Settings", ".menu-list")
+        app.click(e2e.t("menu.open"))
+        app.click(e2e.t("settings.open"), ".menu-list")
         field = app.one(".settings-modal .input-with-toggle input")
         app.wait_for(lambda: field.get_attribute("value") == e2e.API_KEY, "the stored key in the field")
         self.assertFalse(any(MISSING in t for t in app.visible_texts(".notice")))

@@ -29,8 +29,8 @@ class Manage(e2e.Scenario):
 
     def open_gallery(self):
         app = self.app
-        app.click("Manage galleries")
-        app.click("Refresh list")
+        app.click(e2e.t("tabs.manage"))
+        app.click(e2e.t("galleries.refresh"))
         row = app.wait_text(".gallery-row", "Alice & Bob")
         app.wait_text(".gallery-row", "2/")
         row.click()
@@ -41,12 +41,12 @@ class Manage(e2e.Scenario):
         app = self.app
         if folder is not None:
             app.queue_pick(folder)
-            app.click("Choose export folder")
+            app.click(e2e.t("selections.pickOutput"))
             app.wait_text(".card", str(folder))
-        app.click("Export selected originals")
+        app.click(e2e.t("selections.run"))
 
     def wait_export_done(self):
-        self.app.wait_for(lambda: self.app.button("Export selected originals").is_enabled(), "the export to end")
+        self.app.wait_for(lambda: self.app.button(e2e.t("selections.run")).is_enabled(), "the export to end")
 
     def test_export_conflicts_and_annotation_download(self):
         app = self.app
@@ -56,7 +56,7 @@ class Manage(e2e.Scenario):
 
         output = e2e.pathlib.Path(tempfile.mkdtemp(prefix="quillmere-export-")) / "picked"
         output.mkdir()
-        app.set_value(app.field("Additional extensions"), "cr2")
+        app.set_value(app.field(e2e.t("selections.additionalExtensions")), "cr2")
         self.export(output)
         app.wait_for(lambda: (output / "alpha.comment.txt").exists() and (output / "bravo.png").exists(),
                      "the exported files")
@@ -75,12 +75,12 @@ class Manage(e2e.Scenario):
         (output / "alpha.jpg").write_bytes(b"changed by the photographer")
         (output / "bravo.png").write_bytes(b"changed too")
         self.export()
-        dialog = app.wait_text(".modal", "File already exists")
+        dialog = app.wait_text(".modal", e2e.t("selections.conflictTitle"))
         app.shot("conflict")
         first = dialog.text
-        app.click("Skip", ".modal")
+        app.click(e2e.t("selections.conflictSkip"), ".modal")
         while app.find(".modal-overlay"):
-            app.click("Overwrite", ".modal")
+            app.click(e2e.t("selections.conflictOverwrite"), ".modal")
             app.wait_for(lambda: not app.find(".modal-overlay") or app.find(".modal")[0].text != first,
                          "the next conflict")
             first = app.find(".modal")[0].text if app.find(".modal") else ""
@@ -95,9 +95,9 @@ class Manage(e2e.Scenario):
         self.assertEqual(e2e.hash_tree(self.source), before, "the source folder changed")
 
         # Annotation download: sidecars of both annotated photos next to the originals.
-        app.click("Download annotations to source folder")
+        app.click(e2e.t("selections.downloadAnnotations"))
         app.wait_for(lambda: (self.source / "charlie.comment.txt").exists(), "the sidecars")
-        app.wait_for(lambda: app.button("Download annotations to source folder").is_enabled(), "the download to end")
+        app.wait_for(lambda: app.button(e2e.t("selections.downloadAnnotations")).is_enabled(), "the download to end")
         added = set(e2e.hash_tree(self.source)) - set(before)
         self.assertEqual(added, {"alpha.comment.txt", "alpha.annotation-audio.webm", "alpha.annotation-drawing.png",
                                  "charlie.comment.txt"})
@@ -109,18 +109,18 @@ class Manage(e2e.Scenario):
         app = self.app
         self.service.lock(self.gallery_id)
         self.open_gallery()
-        app.wait_text(".gallery-row", "Locked")
-        app.click("Unlock")
-        app.wait_text(".modal", "Unlock this gallery?")
+        app.wait_text(".gallery-row", e2e.t("galleries.locked"))
+        app.click(e2e.t("galleries.unlock"))
+        app.wait_text(".modal", e2e.t("galleries.confirmUnlockTitle"))
         app.shot("confirm-unlock")
-        app.click("Unlock", ".modal")
+        app.click(e2e.t("galleries.unlock"), ".modal")
         app.wait_for(lambda: self.service.galleries()[0]["lockedAt"] is None, "the unlock on the service")
-        app.wait_gone(".gallery-row", "Locked")
+        app.wait_gone(".gallery-row", e2e.t("galleries.locked"))
 
-        app.click("Delete", ".gallery-row")
-        app.wait_text(".modal", "Delete this gallery?")
+        app.click(e2e.t("galleries.delete"), ".gallery-row")
+        app.wait_text(".modal", e2e.t("galleries.confirmDeleteTitle"))
         app.shot("confirm-delete")
-        app.click("Delete", ".modal")
+        app.click(e2e.t("galleries.delete"), ".modal")
         app.wait_for(lambda: self.service.galleries() == [], "the deletion on the service")
         app.wait_gone(".gallery-row", "Alice & Bob")
         self.assertTrue((self.source / "alpha.jpg").exists())

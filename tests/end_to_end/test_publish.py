@@ -12,12 +12,12 @@ import quillmere_e2e as e2e
 def publish(app, folder, name, position=None):
     """Fills the Create tab for folder and presses Publish."""
     app.queue_pick(folder)
-    app.click("Choose source folder")
+    app.click(e2e.t("folders.pickSource"))
     app.wait_text(".card", str(folder))
     if position is not None:
-        app.set_value(app.field("Position"), position)
-    app.set_value(app.field("Gallery name"), name)
-    app.click("Publish gallery")
+        app.set_value(app.field(e2e.t("watermark.position")), position)
+    app.set_value(app.field(e2e.t("publish.galleryName")), name)
+    app.click(e2e.t("publish.run"))
 
 
 class Publish(e2e.Scenario):
@@ -48,12 +48,12 @@ class Publish(e2e.Scenario):
 
         log = app.one(".log").text.splitlines()
         for name in self.photos:
-            self.assertIn(f"✓ {name}", log)
-        self.assertEqual(log[-1], "Gallery published!")
+            self.assertIn(e2e.t("publish.logUploaded", fileName=name), log)
+        self.assertEqual(log[-1], e2e.t("publish.logFinished"))
 
         [gallery] = self.service.galleries()
         self.assertEqual(gallery["name"], "Alice & Bob")
-        self.assertIn("Gallery link:", app.one(".gallery-result").text)
+        self.assertIn(e2e.t("publish.resultLabel"), app.one(".gallery-result").text)
         uploads = gallery["uploads"]
         self.assertEqual(len({u["fileName"] for u in uploads}), total)
         for index, upload in enumerate(uploads):
@@ -75,12 +75,12 @@ class Publish(e2e.Scenario):
             {"status": 403, "body": '{"code":"photoLimitReached"}'}])
         app = self.start()
         publish(app, self.folder, "Cut short")
-        notice = app.wait_text(".warning", "Publishing was interrupted")
+        notice = app.wait_text(".warning", e2e.t("publish.interruptedTitle"))
         [gallery] = self.service.galleries()
-        self.assertIn(f"Gallery “Cut short” was created, but uploading stopped partway through: 2 of "
-                      f"{len(self.photos)} photos sent.", notice.text)
-        self.assertIn("Gallery link:", notice.text)
-        app.wait_text(".error", "You've reached your plan's photo limit for this gallery.")
+        self.assertIn(e2e.t("publish.interruptedBody", name="Cut short", uploaded=2, total=len(self.photos)),
+                      notice.text)
+        self.assertIn(e2e.t("publish.resultLabel"), notice.text)
+        app.wait_text(".error", e2e.t("errors.photoLimitReached"))
         self.assertEqual(len(gallery["uploads"]), 2)
         self.assertEqual(app.find(".gallery-result"), [])
         app.shot("interrupted")
