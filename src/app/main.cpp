@@ -15,7 +15,7 @@ constexpr bool kAutomationAllowed = false;
 
 bool automation_requested(std::span<char* const> args) {
   if (!kAutomationAllowed) return false;
-  for (std::string_view arg : args.subspan(1)) {
+  for (std::string_view arg : args.empty() ? args : args.subspan(1)) {
     if (arg == "--automation") return true;
   }
   return false;
