@@ -1,4 +1,4 @@
-import i18next, { type i18n } from "i18next";
+import i18next, { type i18n, type InitOptions } from "i18next";
 import LanguageDetector from "i18next-browser-languagedetector";
 import { initReactI18next } from "react-i18next";
 import { readStored, STORAGE_KEYS, writeStored } from "../frame/storage";
@@ -13,6 +13,18 @@ export const resources = {
   en: { translation: en },
   es: { translation: es },
   pt: { translation: pt },
+};
+
+/** The set-up shared by the page and the tests: tables, fallback, plain-text placeholders. */
+export const textOptions: InitOptions = {
+  resources,
+  fallbackLng: "en",
+  supportedLngs: [...UI_LANGUAGES],
+  nonExplicitSupportedLngs: true,
+  initImmediate: false,
+  interpolation: { escapeValue: false },
+  // A placeholder given no value stays as written.
+  missingInterpolationHandler: (_text: string, match: RegExpExecArray) => match[0],
 };
 
 function candidates(): string[] {
@@ -31,16 +43,6 @@ export function setUpTexts(): i18n {
   void i18next
     .use(detector)
     .use(initReactI18next)
-    .init({
-      resources,
-      fallbackLng: "en",
-      supportedLngs: [...UI_LANGUAGES],
-      nonExplicitSupportedLngs: true,
-      load: "all",
-      initImmediate: false,
-      interpolation: { escapeValue: false },
-      detection: { order: ["quillmere"], caches: ["quillmere"] },
-      returnNull: false,
-    });
+    .init({ ...textOptions, detection: { order: ["quillmere"], caches: ["quillmere"] } });
   return i18next;
 }
