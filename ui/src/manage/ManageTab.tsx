@@ -1,5 +1,12 @@
-import type { ManageTabModel } from "./useManageTab";
+import { GalleriesCard } from "./GalleriesCard";
+import { SelectionsCard } from "./SelectionsCard";
+import type { ManageModel } from "./useManageTab";
 
-export function ManageTab(_props: { model: ManageTabModel }) {
-  return <section className="card" />;
+export function ManageTab({ model }: { model: ManageModel }) {
+  return (
+    <>
+      <GalleriesCard model={model} />
+      <SelectionsCard model={model} />
+    </>
+  );
 }

@@ -1,0 +1,37 @@
+import { useTranslation } from "react-i18next";
+import { ErrorText } from "../frame/TaskViews";
+import { IMAGE_FORMATS } from "./catalog";
+import type { CreateTabModel } from "./useCreateTab";
+
+export function PhotosCard({ model }: { model: CreateTabModel }) {
+  const { t } = useTranslation();
+  const enabled = model.settings.enabledFormats;
+  return (
+    <section className="card">
+      <h2>{t("folders.sectionTitle")}</h2>
+      <div className="row">
+        <button type="button" onClick={() => void model.pickSourceFolder()} disabled={model.running}>
+          {t("folders.pickSource")}
+        </button>
+        <span className="path">{model.sourceFolder ?? t("folders.noneChosen")}</span>
+      </div>
+      <p className="hint format-formats-label">{t("folders.formatsLabel")}</p>
+      <div className="row">
+        {IMAGE_FORMATS.map(({ label }) => (
+          <label key={label} className="format-checkbox">
+            <input type="checkbox" checked={enabled.includes(label)} onChange={() => model.toggleFormat(label)} />
+            {label}
+          </label>
+        ))}
+      </div>
+      <ListingStatus model={model} />
+    </section>
+  );
+}
+
+function ListingStatus({ model }: { model: CreateTabModel }) {
+  const { t } = useTranslation();
+  if (model.listingError !== null) return <ErrorText failure={model.listingError} />;
+  if (model.sourceFolder === null) return null;
+  return <p className="hint">{t("folders.imagesDetected", { count: model.images.length })}</p>;
+}

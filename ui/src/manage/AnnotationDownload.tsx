@@ -1,0 +1,38 @@
+import { useTranslation } from "react-i18next";
+import { ErrorText, ProgressRow } from "../frame/TaskViews";
+import type { ManageModel } from "./useManageTab";
+
+export function AnnotationDownload({ model }: { model: ManageModel }) {
+  const { t } = useTranslation();
+  const { selection, active } = model;
+  const job = selection.downloadJob;
+  const annotated = selection.annotated;
+  const working = job.run.state === "running" || job.busy;
+  const checking = annotated.photos === null && annotated.error === null;
+  const target = { galleryId: active?.id ?? null, sourceFolder: active?.sourceFolder ?? null };
+  const ready =
+    target.galleryId !== null &&
+    target.sourceFolder !== null &&
+    annotated.photos !== null &&
+    annotated.photos.length > 0 &&
+    !working;
+  let label = t("selections.downloadAnnotations");
+  if (working) label = t("selections.downloadingAnnotations");
+  else if (checking) label = t("selections.checkingAnnotations");
+  return (
+    <>
+      <div>
+        <button
+          type="button"
+          className="selection-action-button"
+          disabled={!ready}
+          onClick={() => selection.downloadAnnotationFiles(target)}
+        >
+          {label}
+        </button>
+      </div>
+      {job.run.state !== "idle" && <ProgressRow progress={job.run.progress} />}
+      {job.run.error !== null && <ErrorText failure={job.run.error} />}
+    </>
+  );
+}

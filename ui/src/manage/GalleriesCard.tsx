@@ -1,0 +1,53 @@
+import { useTranslation } from "react-i18next";
+import { ErrorText } from "../frame/TaskViews";
+import { GalleryList } from "./GalleryList";
+import type { ManageModel } from "./useManageTab";
+
+export function GalleriesCard({ model }: { model: ManageModel }) {
+  const { t } = useTranslation();
+  const { list, deletion } = model;
+  const hasGalleries = list.galleries !== null && list.galleries.length > 0;
+  return (
+    <section className="card">
+      <h2>{t("galleries.sectionTitle")}</h2>
+      <div className="row">
+        <button type="button" onClick={() => void list.refresh()} disabled={list.loading || !model.keySet}>
+          {list.loading ? t("galleries.refreshing") : t("galleries.refresh")}
+        </button>
+      </div>
+      {hasGalleries && (
+        <>
+          <input
+            type="text"
+            className="text-input gallery-filter"
+            placeholder={t("galleries.filterPlaceholder")}
+            value={list.filterText}
+            onChange={(event) => list.setFilterText(event.target.value)}
+          />
+          <label className="format-checkbox">
+            <input
+              type="checkbox"
+              checked={list.lockedOnly}
+              onChange={(event) => list.setLockedOnly(event.target.checked)}
+            />
+            {t("galleries.lockedOnlyFilter")}
+          </label>
+        </>
+      )}
+      {list.loadError !== null && <ErrorText failure={list.loadError} />}
+      {deletion.error !== null && <ErrorText failure={deletion.error} />}
+      {list.galleries !== null && list.galleries.length === 0 && <p className="hint">{t("galleries.empty")}</p>}
+      {hasGalleries && list.filtered.length === 0 && <p className="hint">{t("galleries.noMatch")}</p>}
+      {list.filtered.length > 0 && (
+        <GalleryList
+          rows={list.filtered}
+          resetKey={`${list.filterText.trim().toLowerCase()}\n${list.lockedOnly}`}
+          activeId={model.active?.id ?? null}
+          deletingIds={deletion.runningIds}
+          onOpen={model.openGallery}
+          onDelete={deletion.ask}
+        />
+      )}
+    </section>
+  );
+}

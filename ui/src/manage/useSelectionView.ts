@@ -1,0 +1,179 @@
+import { useCallback, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { useTranslation } from "react-i18next";
+import { invokeCommand, openPicker } from "../bridge/native";
+import { SERVER_URL } from "../frame/constants";
+import { readStored, writeStored, STORAGE_KEYS } from "../frame/storage";
+import type { TaskProgress } from "../frame/taskProgress";
+import { hasAnyAnnotation } from "./annotations";
+import { ConflictQueue, type ConflictChoice, type ConflictPrompt } from "./conflicts";
+import { parseExtensionList } from "./extensions";
+import { nextTransferRun, transferLogLine, type TransferJob } from "./progressEvents";
+import { useFileJob, type FileJob } from "./useFileJob";
+import { useGalleryPhotos, type GalleryPhotos } from "./useGalleryPhotos";
+
+// What the selection view needs to know of the active gallery.
+export interface ActiveGalleryRefs {
+  apiKey: MutableRefObject<string>;
+  currentGallery: MutableRefObject<string | null>;
+}
+
+export interface SelectionTarget {
+  galleryId: string | null;
+  sourceFolder: string | null;
+}
+
+export interface SelectionView {
+  selections: GalleryPhotos;
+  annotated: GalleryPhotos;
+  exportFolder: string | null;
+  extensionsText: string;
+  includeAnnotations: boolean;
+  showIncludeAnnotations: boolean;
+  exportJob: FileJob;
+  downloadJob: FileJob;
+  transferLog: string[];
+  conflictPrompt: ConflictPrompt | null;
+  loadSelections(galleryId: string | null): void;
+  loadAnnotatedPhotos(galleryId: string | null): void;
+  resetSelectionView(): void;
+  pickExportFolder(): void;
+  setExtensionsText(text: string): void;
+  setIncludeAnnotations(on: boolean): void;
+  exportSelection(target: SelectionTarget): void;
+  downloadAnnotationFiles(target: SelectionTarget): void;
+  answerConflict(choice: ConflictChoice): void;
+  onExportProgress(payload: unknown): void;
+  onAnnotationProgress(payload: unknown): void;
+}
+
+export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs): SelectionView {
+  const { t } = useTranslation();
+  const tRef = useRef(t);
+  tRef.current = t;
+
+  const selections = useGalleryPhotos("fetch_selections", apiKey, currentGallery);
+  const annotated = useGalleryPhotos("fetch_annotated_photos", apiKey, currentGallery);
+  const [exportFolder, setExportFolder] = useState<string | null>(null);
+  const [pickerStart, setPickerStart] = useState(() => readStored(STORAGE_KEYS.lastSelectionOutputDir) ?? null);
+  const [extensionsText, setExtensionsTextState] = useState(
+    () => readStored(STORAGE_KEYS.selectionAdditionalExtensions) ?? "",
+  );
+  const [includeAnnotations, setIncludeAnnotations] = useState(true);
+  const [transferLog, setTransferLog] = useState<string[]>([]);
+  const [conflictPrompt, setConflictPrompt] = useState<ConflictPrompt | null>(null);
+  const conflicts = useMemo(() => new ConflictQueue(setConflictPrompt), []);
+  const exportJob = useFileJob();
+  const downloadJob = useFileJob();
+
+  const resetSelectionView = useCallback(() => {
+    selections.clear();
+    annotated.clear();
+    setExportFolder(null);
+    setIncludeAnnotations(true);
+    exportJob.reset();
+    downloadJob.reset();
+    setTransferLog([]);
+    conflicts.cancelAll();
+  }, [selections.clear, annotated.clear, exportJob.reset, downloadJob.reset, conflicts]);
+
+  const pickExportFolder = useCallback(() => {
+    void openPicker({ directory: true, defaultPath: pickerStart ?? undefined }).then((path) => {
+      if (path === null) return;
+      setExportFolder(path);
+      setPickerStart(path);
+      writeStored(STORAGE_KEYS.lastSelectionOutputDir, path);
+    });
+  }, [pickerStart]);
+
+  const setExtensionsText = useCallback((text: string) => {
+    setExtensionsTextState(text);
+    writeStored(STORAGE_KEYS.selectionAdditionalExtensions, text);
+  }, []);
+
+  const exportSelection = ({ galleryId, sourceFolder }: SelectionTarget) => {
+    const photos = selections.photos;
+    if (!galleryId || !sourceFolder || !exportFolder || !photos || photos.length === 0) return;
+    if (exportJob.busy || exportJob.run.state === "running") return;
+    if (exportFolder === sourceFolder) {
+      exportJob.fail({ code: "exportOutputSameAsSource" });
+      return;
+    }
+    const files = {
+      sourceFolder,
+      outputFolder: exportFolder,
+      selections: photos,
+      additionalExtensions: parseExtensionList(extensionsText),
+      includeAnnotations,
+    };
+    void exportJob.launch({
+      precheck: () => invokeCommand<string[]>("precheck_export_conflicts", files),
+      ask: (names) => conflicts.ask(names),
+      total: photos.length,
+      onLaunch: () => setTransferLog([]),
+      execute: ({ overwrite, skip }) =>
+        invokeCommand("export_selected", {
+          serverUrl: SERVER_URL,
+          galleryId,
+          apiKey: apiKey.current,
+          ...files,
+          overwriteFileNames: overwrite,
+          skipFileNames: skip,
+        }),
+    });
+  };
+
+  const downloadAnnotationFiles = ({ galleryId, sourceFolder }: SelectionTarget) => {
+    const photos = annotated.photos;
+    if (!galleryId || !sourceFolder || !photos || photos.length === 0) return;
+    if (downloadJob.busy || downloadJob.run.state === "running") return;
+    void downloadJob.launch({
+      precheck: () => invokeCommand<string[]>("precheck_annotation_conflicts", { sourceFolder, selections: photos }),
+      ask: (names) => conflicts.ask(names),
+      total: photos.length,
+      onLaunch: () => setTransferLog([]),
+      execute: ({ overwrite, skip }) =>
+        invokeCommand("download_annotations", {
+          serverUrl: SERVER_URL,
+          galleryId,
+          apiKey: apiKey.current,
+          sourceFolder,
+          selections: photos,
+          overwriteFileNames: overwrite,
+          skipFileNames: skip,
+        }),
+    });
+  };
+
+  const onProgress = (job: TransferJob, target: FileJob) => (payload: unknown) => {
+    target.update((run: TaskProgress) => nextTransferRun(run, payload));
+    const line = transferLogLine(job, payload, tRef.current);
+    if (line !== null) setTransferLog((log) => [...log, line]);
+  };
+  // Subscribed once at start-up: both handlers only use stable setters.
+  const onExportProgress = useCallback(onProgress("export", exportJob), [exportJob.update]);
+  const onAnnotationProgress = useCallback(onProgress("download", downloadJob), [downloadJob.update]);
+
+  return {
+    selections,
+    annotated,
+    exportFolder,
+    extensionsText,
+    includeAnnotations,
+    showIncludeAnnotations: hasAnyAnnotation(selections.photos),
+    exportJob,
+    downloadJob,
+    transferLog,
+    conflictPrompt,
+    loadSelections: selections.load,
+    loadAnnotatedPhotos: annotated.load,
+    resetSelectionView,
+    pickExportFolder,
+    setExtensionsText,
+    setIncludeAnnotations,
+    exportSelection,
+    downloadAnnotationFiles,
+    answerConflict: (choice) => conflicts.answer(choice),
+    onExportProgress,
+    onAnnotationProgress,
+  };
+}
