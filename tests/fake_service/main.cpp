@@ -21,26 +21,44 @@ int usage() {
   return 2;
 }
 
+quillmere::testing::FakePhoto demo_photo(std::string id, std::string file_name, bool selected) {
+  quillmere::testing::FakePhoto photo;
+  photo.id = std::move(id);
+  photo.file_name = std::move(file_name);
+  photo.selected = selected;
+  return photo;
+}
+
+quillmere::testing::FakeGallery demo_gallery(std::string id, std::string name, std::string token) {
+  quillmere::testing::FakeGallery gallery;
+  gallery.id = std::move(id);
+  gallery.name = std::move(name);
+  gallery.access_token = std::move(token);
+  return gallery;
+}
+
 void seed_demo_galleries(quillmere::testing::FakeState& s) {
   using quillmere::testing::AnnotationSeed;
-  using quillmere::testing::FakeGallery;
-  using quillmere::testing::FakePhoto;
-  FakeGallery wedding{.id = "demo-1", .name = "Demo wedding", .access_token = "demo-token-1"};
+  auto wedding = demo_gallery("demo-1", "Demo wedding", "demo-token-1");
   wedding.client_reference = "REF-042";
   wedding.target_selection_count = 2;
   wedding.locked_at = "2024-06-01T10:00:00Z";
-  wedding.photos = {
-      FakePhoto{.id = "p1", .file_name = "a.jpg", .selected = true, .annotation = AnnotationSeed{.text = "Crop tighter"}},
-      FakePhoto{.id = "p2",
-                .file_name = "b.jpg",
-                .selected = true,
-                .annotation = AnnotationSeed{.has_audio = true, .audio_extension = "m4a", .has_drawing = true},
-                .audio = "fake audio",
-                .drawing = "\x89PNG fake drawing"},
-      FakePhoto{.id = "p3", .file_name = "c.jpg", .annotation = AnnotationSeed{.text = "Lovely light"}},
-  };
-  FakeGallery portraits{.id = "demo-2", .name = "Studio portraits", .access_token = "demo-token-2"};
-  portraits.photos = {FakePhoto{.id = "q1", .file_name = "a.jpg"}};
+  auto a = demo_photo("p1", "a.jpg", true);
+  a.annotation = AnnotationSeed{};
+  a.annotation->text = "Crop tighter";
+  auto b = demo_photo("p2", "b.jpg", true);
+  b.annotation = AnnotationSeed{};
+  b.annotation->has_audio = true;
+  b.annotation->audio_extension = "m4a";
+  b.annotation->has_drawing = true;
+  b.audio = "fake audio";
+  b.drawing = "\x89PNG fake drawing";
+  auto c = demo_photo("p3", "c.jpg", false);
+  c.annotation = AnnotationSeed{};
+  c.annotation->text = "Lovely light";
+  wedding.photos = {a, b, c};
+  auto portraits = demo_gallery("demo-2", "Studio portraits", "demo-token-2");
+  portraits.photos = {demo_photo("q1", "a.jpg", false)};
   s.galleries.push_back(std::move(wedding));
   s.galleries.push_back(std::move(portraits));
 }
