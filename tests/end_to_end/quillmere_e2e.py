@@ -19,7 +19,7 @@ import unittest
 import urllib.request
 
 from selenium.common.exceptions import WebDriverException
-from selenium.webdriver import WebKitGTK
+from selenium.webdriver import Remote
 from selenium.webdriver.common.by import By
 from selenium.webdriver.webkitgtk.options import Options
 from selenium.webdriver.webkitgtk.service import Service
@@ -130,11 +130,20 @@ class App:
         options = Options()
         options.binary_location = str(BUILD_DIR / "quillmere")
         options.add_argument("--automation")
+        # The driver checks the name and version that the application gives its session.
+        options.set_capability("browserName", "Quillmere")
+        options.set_capability("browserVersion", "1.3.0")
         environment = dict(os.environ)
         environment.update(env or {})
         environment.setdefault("GDK_BACKEND", "x11")
-        service = Service(executable_path="/usr/bin/WebKitWebDriver", env=environment)
-        self.driver = WebKitGTK(options=options, service=service)
+        # The driver starts the application with its own environment.
+        self.service = Service(executable_path="/usr/bin/WebKitWebDriver", env=environment)
+        self.service.start()
+        try:
+            self.driver = Remote(command_executor=self.service.service_url, options=options)
+        except Exception:
+            self.service.stop()
+            raise
         self.driver.implicitly_wait(0)
         self.wait_for(lambda: self.driver.execute_script(
             "return document.readyState === 'complete' && !!document.querySelector('#root > *')"))
@@ -145,6 +154,8 @@ class App:
             self.driver.quit()
         except WebDriverException:
             pass
+        finally:
+            self.service.stop()
 
     # Waiting -------------------------------------------------------------------------------
     def wait_for(self, condition, what="condition", seconds=WAIT_SECONDS):
