@@ -15,7 +15,7 @@ PACKAGES="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
   libvips-tools imagemagick time
-  webkit2gtk-driver python3-selenium python3-pil desktop-file-utils
+  webkit2gtk-driver python3-selenium python3-pil python3-gi desktop-file-utils
   chromium
 "
 

@@ -14,6 +14,7 @@ import json
 import os
 import pathlib
 import subprocess
+import sys
 import time
 import unittest
 import urllib.request
@@ -56,25 +57,6 @@ def t(key, **values):
                 text = text.replace("{{" + name + "}}", str(value))
             return text
     raise KeyError(f"no UI text {key}")
-
-# Native pickers cannot be driven through WebDriver: the page's own bridge answers the dialog
-# command with the next queued path and passes every other message to the native side.
-PICKER_STAND_IN = """
-const handler = window.webkit.messageHandlers.quillmere;
-if (!window.__e2ePicks) {
-  window.__e2ePicks = [];
-  const post = handler.postMessage.bind(handler);
-  handler.postMessage = (text) => {
-    const message = JSON.parse(text);
-    if (message.cmd === 'plugin:dialog|open') {
-      const value = window.__e2ePicks.length ? window.__e2ePicks.shift() : null;
-      return Promise.resolve(JSON.stringify({ ok: true, value }));
-    }
-    return post(text);
-  };
-}
-"""
-
 
 class FakeService:
     """quillmere-fake-service with its control server, for the life of a scenario."""
@@ -126,7 +108,8 @@ class FakeService:
 class App:
     """One start of build/quillmere under WebKitWebDriver."""
 
-    def __init__(self, env=None):
+    def __init__(self, picks, env=None):
+        self.picks = picks
         options = Options()
         options.binary_location = str(BUILD_DIR / "quillmere")
         options.add_argument("--automation")
@@ -136,6 +119,8 @@ class App:
         environment = dict(os.environ)
         environment.update(env or {})
         environment.setdefault("GDK_BACKEND", "x11")
+        # Native dialogs go through the desktop portal, which the scenario stands in.
+        environment["GTK_USE_PORTAL"] = "1"
         # The driver starts the application with its own environment.
         self.service = Service(executable_path="/usr/bin/WebKitWebDriver", env=environment)
         self.service.start()
@@ -147,7 +132,6 @@ class App:
         self.driver.implicitly_wait(0)
         self.wait_for(lambda: self.driver.execute_script(
             "return document.readyState === 'complete' && !!document.querySelector('#root > *')"))
-        self.driver.execute_script(PICKER_STAND_IN)
 
     def quit(self):
         try:
@@ -235,7 +219,9 @@ class App:
         """, element, text)
 
     def queue_pick(self, path):
-        self.driver.execute_script("window.__e2ePicks.push(arguments[0])", str(path))
+        """The path that the next native file dialog answers (see fake_portal.py)."""
+        with open(self.picks, "a") as queue:
+            queue.write(f"{path}\n")
 
     def local_storage(self, key):
         return self.driver.execute_script("return window.localStorage.getItem(arguments[0])", key)
@@ -279,6 +265,14 @@ class Scenario(unittest.TestCase):
     def setUp(self):
         self.service = FakeService()
         self.addCleanup(self.service.stop)
+        self.picks = pathlib.Path(tempfile_dir("picks")) / "queue"
+        self.picks.touch()
+        portal = subprocess.Popen([sys.executable, str(pathlib.Path(__file__).with_name("fake_portal.py")),
+                                   str(self.picks)], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(portal.wait, 10)
+        self.addCleanup(portal.terminate)
+        if portal.stdout.readline().strip() != "ready":
+            raise RuntimeError("the file-chooser portal did not start")
         self.app = None
 
     def start(self, env=None):
@@ -286,7 +280,7 @@ class Scenario(unittest.TestCase):
             self.app.quit()
         merged = dict(self.env or {})
         merged.update(env or {})
-        self.app = App(merged)
+        self.app = App(self.picks, merged)
         self.addCleanup(self.app.quit)
         return self.app
 

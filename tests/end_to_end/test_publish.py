@@ -46,7 +46,7 @@ class Publish(e2e.Scenario):
         self.assertEqual(seen[-1].strip().split()[-1], f"{total}/{total}")
         app.shot("published")
 
-        log = app.one(".log").text.splitlines()
+        log = [line.text for line in app.find(".log > *")]
         for name in self.photos:
             self.assertIn(e2e.t("publish.logUploaded", fileName=name), log)
         self.assertEqual(log[-1], e2e.t("publish.logFinished"))
