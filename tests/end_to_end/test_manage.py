@@ -74,24 +74,23 @@ class Manage(e2e.Scenario):
         # Second export: Skip the first name asked about, Overwrite all the others.
         (output / "alpha.jpg").write_bytes(b"changed by the photographer")
         (output / "bravo.png").write_bytes(b"changed too")
+        before_second = e2e.hash_tree(output)
         self.export()
-        dialog = app.wait_text(".modal", e2e.t("selections.conflictTitle"))
+        app.wait_text(".modal", e2e.t("selections.conflictTitle"))
         app.shot("conflict")
-        first = dialog.text
-        app.click(e2e.t("selections.conflictSkip"), ".modal")
-        while app.find(".modal-overlay"):
-            app.click(e2e.t("selections.conflictOverwrite"), ".modal")
-            app.wait_for(lambda: not app.find(".modal-overlay") or app.find(".modal")[0].text != first,
-                         "the next conflict")
-            first = app.find(".modal")[0].text if app.find(".modal") else ""
+        asked = []
+        while app.find(".modal"):
+            text = app.find(".modal")[0].text
+            asked.append(next(n for n in exported if e2e.t("selections.conflictBody", fileName=n) in text))
+            choice = "selections.conflictSkip" if len(asked) == 1 else "selections.conflictOverwrite"
+            app.click(e2e.t(choice), ".modal")
+            app.wait_for(lambda: not app.find(".modal") or app.find(".modal")[0].text != text, "the next question")
         self.wait_export_done()
-        skipped = "alpha.jpg" if "alpha.jpg" in dialog.text else None
+        self.assertEqual(sorted(asked), sorted(exported))
         after_second = e2e.hash_tree(output)
-        for name, digest in after_second.items():
-            if name == skipped:
-                self.assertEqual((output / name).read_bytes(), b"changed by the photographer")
-            else:
-                self.assertEqual(digest, exported[name], name)
+        self.assertEqual(after_second[asked[0]], before_second[asked[0]], "the skipped file changed")
+        for name in asked[1:]:
+            self.assertEqual(after_second[name], exported[name], name)
         self.assertEqual(e2e.hash_tree(self.source), before, "the source folder changed")
 
         # Annotation download: sidecars of both annotated photos next to the originals.
