@@ -23,3 +23,20 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 # shellcheck disable=SC2086
 $SUDO apt-get install -y --no-install-recommends $PACKAGES
+
+# --- Web UI toolchain -------------------------------------------------------------------------
+# Debian's nodejs and npm only when no Node.js 18 or later with npm is on the PATH (other Node
+# distributions refuse Debian's npm package); then the UI's dependencies from the lockfile,
+# only when ui/node_modules is missing or older than the lockfile.
+node_ok() {
+  command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 &&
+    [ "$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)" -ge 18 ]
+}
+if ! node_ok; then
+  $SUDO apt-get install -y --no-install-recommends nodejs npm
+fi
+UI_DIR="$(cd "$(dirname "$0")/.." && pwd)/ui"
+if [ ! -d "$UI_DIR/node_modules" ] || [ "$UI_DIR/package-lock.json" -nt "$UI_DIR/node_modules" ]; then
+  (cd "$UI_DIR" && npm ci --no-audit --no-fund && touch node_modules)
+fi
+# --- end of web UI toolchain ---------------------------------------------------------------------

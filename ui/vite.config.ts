@@ -1,10 +1,12 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { buildSettings } from "./scripts/buildSettings";
+import { licencePagePlugin } from "./scripts/licensePage";
 
-// QUILLMERE_UI_OUT_DIR puts the output in a build tree; the default is ui/dist.
+// QUILLMERE_UI_OUT_DIR puts the output in a build tree (default ui/dist); QUILLMERE_NATIVE_LICENCES
+// names the list of native libraries and embedded files for the licence page.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), licencePagePlugin(process.env.QUILLMERE_NATIVE_LICENCES)],
   base: "/",
   define: buildSettings(process.env),
   build: {

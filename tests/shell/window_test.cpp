@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -104,12 +105,20 @@ class DesktopHome {
 
 class ShellProcess {
  public:
-  explicit ShellProcess(const DesktopHome& home) {
+  // Starts tests/shell/<program> with the home's environment plus `extra_env` ("NAME=value").
+  explicit ShellProcess(const DesktopHome& home, std::string_view program = "quillmere-shell-selftest",
+                        const std::vector<std::string>& extra_env = {}) {
     std::filesystem::create_directories(home.path() / "runtime");
     ::chmod((home.path() / "runtime").c_str(), 0700);
-    const std::string binary = std::string(QUILLMERE_BUILD_DIR) + "/tests/shell/quillmere-shell-selftest";
+    const std::string binary = std::string(QUILLMERE_BUILD_DIR) + "/tests/shell/" + std::string(program);
     const std::string output = (home.path() / "shell-output.log").string();
     std::vector<std::string> env = home.environment();
+    std::erase_if(env, [&](const std::string& entry) {
+      return std::ranges::any_of(extra_env, [&](const std::string& extra) {
+        return entry.substr(0, entry.find('=')) == extra.substr(0, extra.find('='));
+      });
+    });
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -302,6 +311,37 @@ TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
   struct stat data_dir{};
   ASSERT_EQ(::stat((home.path() / "data/com.vantoro.quillmere").c_str(), &data_dir), 0);
   EXPECT_EQ(data_dir.st_mode & 0777, 0700u);
+}
+
+// The application on the real web UI: its script runs under the policy without a violation,
+// the stored key's read round-trips (the notice shows), the version answers, the user's language
+// list reaches the page and the licence page loads.
+TEST(ShellWindow, RealUiRunsUnderThePolicy) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under an X server (xvfb-run)";
+  DesktopHome home;
+  ShellProcess shell(home, "quillmere-ui-probe", {"LANGUAGE=de_DE:pt_BR", "LANG=de_DE.UTF-8", "LC_ALL="});
+  ASSERT_TRUE(shell.started());
+  const auto results = wait_for_results(home, {});
+  ASSERT_TRUE(results) << shell_output(home);
+  const nlohmann::json& r = *results;
+  SCOPED_TRACE(r.dump(2));
+  EXPECT_EQ(r["violations"], nlohmann::json::array());
+  EXPECT_EQ(r["languages"], nlohmann::json::parse(R"(["de-DE","pt-BR"])"));
+  EXPECT_EQ(r["storedLanguage"], "pt-BR");
+  EXPECT_EQ(r["title"], "Quillmere");
+  EXPECT_EQ(r["heading"], "Quillmere");
+  EXPECT_EQ(r["tabs"], nlohmann::json::parse(R"(["Criar uma galeria","Gerenciar galerias"])"));
+  EXPECT_TRUE(r["notice"].is_string());
+  EXPECT_EQ(r["version"], "Versão 1.3.0 (4880903)");
+  EXPECT_EQ(r["iconWidth"], 128);
+  EXPECT_TRUE(r["licenseCount"].is_string());
+  EXPECT_GT(r["licenseRows"].get<int>(), 15);
+  std::optional<int> status;
+  for (const auto until = Clock::now() + kExitDeadline; !status && Clock::now() < until;) {
+    request_window_close("Quillmere");
+    status = shell.wait_exit(1s);
+  }
+  EXPECT_EQ(status, std::optional<int>(0)) << shell_output(home);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "embedded/bridge_init_js.hpp"
 #include "shell/bridge/bridge_protocol.hpp"
 #include "shell/config/content_security_policy.hpp"
+#include "shell/config/preferred_languages.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
@@ -25,6 +26,23 @@ std::expected<std::string, std::string> private_folder(const char* base, std::st
     return std::unexpected("cannot create the data folder " + std::string(path.get()) + ": " + g_strerror(errno));
   }
   return std::string(path.get());
+}
+
+// Runs `script` at the start of every page of the application's own origin, before its scripts.
+void add_page_script(WebKitUserContentManager* content, const std::string& script) {
+  const std::string own_pages = std::string(kAppOrigin) + "/*";
+  const char* const allow_list[] = {own_pages.c_str(), nullptr};
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list,
+                                                         nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+}
+
+std::optional<std::string> environment_variable(std::string_view name) {
+  const char* value = g_getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 gboolean decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -148,15 +166,10 @@ std::expected<void, std::string> ShellBuilder::run(const AppContext& context) {
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   if (plugins_.opener && plugins_.opener_link_clicks) {
     const std::span<const std::uint8_t> source = embedded::bridge_init_js();
-    const std::string script(source.begin(), source.end());
-    const std::string own_pages = std::string(kAppOrigin) + "/*";
-    const char* const allow_list[] = {own_pages.c_str(), nullptr};
-    WebKitUserScript* user_script =
-        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(content.get(), user_script);
-    webkit_user_script_unref(user_script);
+    add_page_script(content.get(), std::string(source.begin(), source.end()));
   }
+  // The web view reports one language only; the page gets the user's whole list.
+  add_page_script(content.get(), preferred_languages_script(preferred_languages(environment_variable)));
   g_signal_connect(content.get(), "script-message-with-reply-received::quillmere", G_CALLBACK(message_received),
                    bridge.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kMessageHandler, nullptr);

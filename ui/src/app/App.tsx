@@ -39,8 +39,8 @@ export function App() {
   const create = useCreateTab(frame, manageOps);
   createOps.current = create.ops;
 
-  const handlers = useRef({ create, manage });
-  handlers.current = { create, manage };
+  const handlers = useRef({ create, manage, loadStoredKey: key.loadStoredKey });
+  handlers.current = { create, manage, loadStoredKey: key.loadStoredKey };
   useEffect(() => {
     handlers.current.create.writeBackSettings();
     const subscriptions = [
@@ -50,6 +50,7 @@ export function App() {
     ];
     for (const subscription of subscriptions) subscription.catch((failure) => console.error(failure));
     getAppVersion().then(setVersion, () => undefined);
+    handlers.current.loadStoredKey();
   }, []);
 
   return (

@@ -1,25 +1,67 @@
-import { useCallback, useState } from "react";
+import { useCallback, useRef, useState } from "react";
+import { LICENSES_PAGE } from "../frame/constants";
+import { AboutDialog } from "./AboutDialog";
+import { LicensesDialog, type LicensesState } from "./LicensesDialog";
+import { SettingsDialog } from "./SettingsDialog";
+import { useAccountSettings, type AccountSettings } from "./useAccountSettings";
 import type { ApiKeyState } from "./useApiKey";
 
 export interface DialogsState {
   settingsOpen: boolean;
   aboutOpen: boolean;
+  licenses: LicensesState;
+  account: AccountSettings;
   openSettings(): void;
   openAbout(): void;
   closeSettings(): void;
   closeAbout(): void;
+  openLicenses(): void;
+  closeLicenses(): void;
 }
 
-export function useDialogs(_key: ApiKeyState): DialogsState {
+/** Settings, About and Licenses: which is open, the account state and the licence page fetch. */
+export function useDialogs(key: ApiKeyState): DialogsState {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
+  const [licenses, setLicenses] = useState<LicensesState>({ kind: "none" });
+  const licencesFetch = useRef(0);
+  const account = useAccountSettings(settingsOpen, key.apiKey, key.trimmedKey);
+
+  const openLicenses = useCallback(() => {
+    const fetchId = ++licencesFetch.current;
+    setAboutOpen(false);
+    setLicenses({ kind: "loading" });
+    const apply = (state: LicensesState) => {
+      if (licencesFetch.current === fetchId) setLicenses(state);
+    };
+    fetch(LICENSES_PAGE)
+      .then((response) => {
+        if (!response.ok) throw new Error(`${LICENSES_PAGE}: HTTP ${response.status}`);
+        return response.text();
+      })
+      .then(
+        (html) => apply({ kind: "page", html }),
+        (failure) => {
+          console.error(failure);
+          apply({ kind: "failed" });
+        },
+      );
+  }, []);
+
   return {
     settingsOpen,
     aboutOpen,
+    licenses,
+    account,
     openSettings: useCallback(() => setSettingsOpen(true), []),
     openAbout: useCallback(() => setAboutOpen(true), []),
     closeSettings: useCallback(() => setSettingsOpen(false), []),
     closeAbout: useCallback(() => setAboutOpen(false), []),
+    openLicenses,
+    closeLicenses: useCallback(() => {
+      licencesFetch.current += 1;
+      setLicenses({ kind: "none" });
+    }, []),
   };
 }
 
@@ -30,6 +72,14 @@ interface DialogsProps {
   language: string;
 }
 
-export function Dialogs(_props: DialogsProps) {
-  return null;
+export function Dialogs({ state, apiKey, version, language }: DialogsProps) {
+  return (
+    <>
+      {state.settingsOpen && <SettingsDialog apiKey={apiKey} account={state.account} onClose={state.closeSettings} />}
+      {state.aboutOpen && (
+        <AboutDialog version={version} language={language} onClose={state.closeAbout} onLicenses={state.openLicenses} />
+      )}
+      {state.licenses.kind !== "none" && <LicensesDialog state={state.licenses} onClose={state.closeLicenses} />}
+    </>
+  );
 }

@@ -14,6 +14,8 @@ export interface ApiKeyState {
   /** The last failure of reading or saving the key in the credential store. */
   storeError: unknown | null;
   setApiKey(text: string): void;
+  /** Reads the stored key (moving a legacy local-storage key into the store); once, at start-up. */
+  loadStoredKey(): void;
 }
 
 /** Writes the key to the credential store one save at a time; only the latest text is written. */
@@ -61,7 +63,7 @@ export function useApiKey(refreshGalleries: () => void): ApiKeyState {
   refresh.current = refreshGalleries;
   const save = useKeySaver(setStoreError);
 
-  useEffect(() => {
+  const loadStoredKey = useCallback(() => {
     const legacy = readStored(LEGACY_API_KEY);
     const adopt = (key: string) => {
       fromStore.current = true;
@@ -128,5 +130,5 @@ export function useApiKey(refreshGalleries: () => void): ApiKeyState {
     [save],
   );
 
-  return { apiKey, trimmedKey, known, keyRejected, storeError, setApiKey };
+  return { apiKey, trimmedKey, known, keyRejected, storeError, setApiKey, loadStoredKey };
 }

@@ -30,11 +30,13 @@ export interface OpenAppOptions {
   colorScheme?: "light" | "dark";
   /** Per-command stub answers: a value, a failure, or held until the test settles it. */
   answers?: Record<string, StubAnswer | StubAnswer[]>;
-  /** Install playwright's fake clock before the page loads (advance with app.page.clock). */
+  /** Install playwright's fake clock, paused, before the page loads (advance with app.page.clock.runFor). */
   fakeClock?: boolean;
   /** The stored API key that load_api_key answers (null: none). */
   apiKey?: string | null;
   viewport?: { width: number; height: number };
+  /** Files answered in place of the built ones, by URL path. */
+  files?: Record<string, { status: number; body: string; contentType?: string }>;
 }
 
 export interface App {
@@ -95,7 +97,8 @@ export async function openApp(options: OpenAppOptions = {}): Promise<App> {
   await context.route("**/*", (route) => {
     const url = new URL(route.request().url());
     if (url.origin !== ORIGIN) return route.abort();
-    return route.fulfill(serveDist(url.pathname));
+    const replaced = options.files?.[url.pathname];
+    return route.fulfill(replaced ?? serveDist(url.pathname));
   });
   const answers: Record<string, StubAnswer | StubAnswer[]> = {
     load_api_key: { value: options.apiKey ?? null },
@@ -115,7 +118,12 @@ export async function openApp(options: OpenAppOptions = {}): Promise<App> {
   page.on("console", (message) => {
     if (message.type() === "error") errors.push(message.text());
   });
-  if (options.fakeClock) await page.clock.install();
+  if (options.fakeClock) {
+    // Time stands still until the test moves it (page.clock.runFor).
+    const epoch = Date.parse("2026-03-01T09:00:00Z");
+    await page.clock.install({ time: epoch });
+    await page.clock.pauseAt(epoch + 60_000);
+  }
   await page.goto(`${ORIGIN}/`);
   await page.locator("main.container").waitFor();
   type StubWindow = { __stub: { calls: RecordedCall[]; emit(e: string, p: unknown): void; settle(c: string, a: StubAnswer): boolean; heldCount(c: string): number } };
