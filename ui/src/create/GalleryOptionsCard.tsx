@@ -12,31 +12,33 @@ export function GalleryOptionsCard({ model }: { model: CreateTabModel }) {
   return (
     <section className="card">
       <h2>{t("publish.optionsSectionTitle")}</h2>
-      <label className="field">
-        {t("publish.targetSelectionCount")}
-        <input
-          className="text-input"
-          type="number"
-          min={1}
-          value={gallery.targetSelectionCount}
-          placeholder={t("publish.targetSelectionCountPlaceholder")}
-          onChange={(event) => changeGallery({ targetSelectionCount: event.target.value })}
-        />
-      </label>
-      <div className="field">
+      <div className="grid">
         <label className="field">
-          {t("publish.style")}
-          <select value={gallery.style} onChange={(event) => changeGallery({ style: event.target.value })}>
-            {STYLES.map((id) => (
-              <option key={id} value={id}>
-                {t(`styles.${id}`)}
-              </option>
-            ))}
-          </select>
+          {t("publish.targetSelectionCount")}
+          <input
+            className="text-input"
+            type="number"
+            min={1}
+            value={gallery.targetSelectionCount}
+            placeholder={t("publish.targetSelectionCountPlaceholder")}
+            onChange={(event) => changeGallery({ targetSelectionCount: event.target.value })}
+          />
         </label>
-        <ExternalLink className="link style-preview-link" href={model.stylePreviewHref}>
-          {t("publish.stylePreview")}
-        </ExternalLink>
+        <div className="field">
+          <label className="field">
+            {t("publish.style")}
+            <select value={gallery.style} onChange={(event) => changeGallery({ style: event.target.value })}>
+              {STYLES.map((id) => (
+                <option key={id} value={id}>
+                  {t(`styles.${id}`)}
+                </option>
+              ))}
+            </select>
+          </label>
+          <ExternalLink className="link style-preview-link" href={model.stylePreviewHref}>
+            {t("publish.stylePreview")}
+          </ExternalLink>
+        </div>
       </div>
       <p className="hint format-formats-label">{t("publish.annotations")}</p>
       <div className="row">

@@ -21,7 +21,8 @@ export function InformationCard({ model }: { model: CreateTabModel }) {
   return (
     <section className="card">
       <h2>{t("publish.sectionTitle")}</h2>
-      {FIELDS.map((field) => (
+      <div className="grid">
+        {FIELDS.map((field) => (
         <label key={field.key} className="field">
           {t(field.label)}
           <input
@@ -32,7 +33,8 @@ export function InformationCard({ model }: { model: CreateTabModel }) {
             onChange={(event) => model.changeGallery({ [field.key]: event.target.value } as Partial<GalleryForm>)}
           />
         </label>
-      ))}
+        ))}
+      </div>
     </section>
   );
 }

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import { useTranslation } from "react-i18next";
-import { invokeCommand, openLink, openPicker } from "../bridge/native";
+import { invokeCommand, openPicker } from "../bridge/native";
 import { PUBLIC_BASE_URL, SERVER_URL, STYLE_PREVIEW_URL } from "../frame/constants";
 import { parentFolder } from "../frame/paths";
 import { readStored, STORAGE_KEYS, writeStored } from "../frame/storage";
@@ -170,7 +170,6 @@ export function useCreateTab(frame: FrameModel, manage: MutableRefObject<ManageO
     listingError: listing.error,
     gallery,
     changeGallery,
-    openStylePreview: () => openLink(stylePreviewUrl(STYLE_PREVIEW_URL, gallery.style, frame.language)),
     stylePreviewHref: stylePreviewUrl(STYLE_PREVIEW_URL, gallery.style, frame.language),
     publish,
     running,

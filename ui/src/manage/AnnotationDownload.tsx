@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { ErrorText, ProgressRow } from "../frame/TaskViews";
+import { RunStatus } from "./controls";
 import type { ManageModel } from "./useManageTab";
 
 export function AnnotationDownload({ model }: { model: ManageModel }) {
@@ -31,8 +31,7 @@ export function AnnotationDownload({ model }: { model: ManageModel }) {
           {label}
         </button>
       </div>
-      {job.run.state !== "idle" && <ProgressRow progress={job.run.progress} />}
-      {job.run.error !== null && <ErrorText failure={job.run.error} />}
+      <RunStatus run={job.run} />
     </>
   );
 }

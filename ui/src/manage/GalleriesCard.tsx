@@ -1,5 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { ErrorText } from "../frame/TaskViews";
+import { Checkbox } from "./controls";
 import { GalleryList } from "./GalleryList";
 import type { ManageModel } from "./useManageTab";
 
@@ -24,14 +25,7 @@ export function GalleriesCard({ model }: { model: ManageModel }) {
             value={list.filterText}
             onChange={(event) => list.setFilterText(event.target.value)}
           />
-          <label className="format-checkbox">
-            <input
-              type="checkbox"
-              checked={list.lockedOnly}
-              onChange={(event) => list.setLockedOnly(event.target.checked)}
-            />
-            {t("galleries.lockedOnlyFilter")}
-          </label>
+          <Checkbox label={t("galleries.lockedOnlyFilter")} checked={list.lockedOnly} onChange={list.setLockedOnly} />
         </>
       )}
       {list.loadError !== null && <ErrorText failure={list.loadError} />}

@@ -59,7 +59,7 @@ export function GalleryRow({ gallery: g, top, height, active, deleting, onOpen, 
           )}
         </span>
       </div>
-      <button type="button" onClick={onDeleteClick} onKeyDown={(event) => event.stopPropagation()} disabled={deleting}>
+      <button type="button" onClick={onDeleteClick} disabled={deleting}>
         {deleting ? t("galleries.deleting") : t("galleries.delete")}
       </button>
     </div>

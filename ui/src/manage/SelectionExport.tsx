@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { ErrorText, ProgressRow } from "../frame/TaskViews";
+import { Checkbox, FolderRow, RunStatus } from "./controls";
 import type { ManageModel } from "./useManageTab";
 
 export function SelectionExport({ model }: { model: ManageModel }) {
@@ -11,12 +11,7 @@ export function SelectionExport({ model }: { model: ManageModel }) {
   const ready = target.sourceFolder !== null && selection.exportFolder !== null && !working;
   return (
     <>
-      <div className="row">
-        <button type="button" onClick={selection.pickExportFolder}>
-          {t("selections.pickOutput")}
-        </button>
-        <span className="path">{selection.exportFolder ?? t("folders.noneChosen")}</span>
-      </div>
+      <FolderRow label={t("selections.pickOutput")} folder={selection.exportFolder} onPick={selection.pickExportFolder} />
       <label className="field">
         {t("selections.additionalExtensions")}
         <input
@@ -29,14 +24,11 @@ export function SelectionExport({ model }: { model: ManageModel }) {
       </label>
       <p className="hint">{t("selections.additionalExtensionsHint")}</p>
       {selection.showIncludeAnnotations && (
-        <label className="format-checkbox">
-          <input
-            type="checkbox"
-            checked={selection.includeAnnotations}
-            onChange={(event) => selection.setIncludeAnnotations(event.target.checked)}
-          />
-          {t("selections.includeAnnotations")}
-        </label>
+        <Checkbox
+          label={t("selections.includeAnnotations")}
+          checked={selection.includeAnnotations}
+          onChange={selection.setIncludeAnnotations}
+        />
       )}
       <div>
         <button
@@ -48,8 +40,7 @@ export function SelectionExport({ model }: { model: ManageModel }) {
           {working ? t("selections.running") : t("selections.run")}
         </button>
       </div>
-      {job.run.state !== "idle" && <ProgressRow progress={job.run.progress} />}
-      {job.run.error !== null && <ErrorText failure={job.run.error} />}
+      <RunStatus run={job.run} />
     </>
   );
 }

@@ -2,6 +2,7 @@ import { useTranslation } from "react-i18next";
 import { ExternalLink } from "../frame/links";
 import { ErrorText, LogBox } from "../frame/TaskViews";
 import { AnnotationDownload } from "./AnnotationDownload";
+import { FolderRow } from "./controls";
 import { SelectionExport } from "./SelectionExport";
 import type { ManageModel } from "./useManageTab";
 
@@ -34,12 +35,11 @@ export function SelectionsCard({ model }: { model: ManageModel }) {
       )}
       {unlocking.error !== null && <ErrorText failure={unlocking.error} />}
       {active && (
-        <div className="row">
-          <button type="button" onClick={model.pickGallerySourceFolder}>
-            {t("selections.pickSource")}
-          </button>
-          <span className="path">{active.sourceFolder ?? t("folders.noneChosen")}</span>
-        </div>
+        <FolderRow
+          label={t("selections.pickSource")}
+          folder={active.sourceFolder}
+          onPick={model.pickGallerySourceFolder}
+        />
       )}
       {selection.selections.error !== null && <ErrorText failure={selection.selections.error} />}
       {nothingYet && <p className="hint">{t("selections.nothingYet")}</p>}

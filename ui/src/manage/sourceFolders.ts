@@ -27,7 +27,7 @@ function setEntry(map: SourceFolderMap, id: string, folder: string): void {
 
 // Own entries only: an id such as "constructor" never reads an inherited member.
 export function sourceFolderFor(map: SourceFolderMap, galleryId: string): string | null {
-  return Object.hasOwn(map, galleryId) ? map[galleryId] : null;
+  return Object.prototype.hasOwnProperty.call(map, galleryId) ? map[galleryId] : null;
 }
 
 export function loadGallerySourceFolders(): SourceFolderMap {

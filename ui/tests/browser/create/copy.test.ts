@@ -40,6 +40,8 @@ describe("copying the gallery link", () => {
     app = await openCreate({}, { fakeClock: true });
     await recordClipboard(app);
     await published(app);
+    // From here on the page's time moves only when the test moves it.
+    await app.page.clock.pauseAt((await app.page.evaluate(() => Date.now())) + 1000);
     await copyButton(app).click();
     await expect.poll(() => copyButton(app!).textContent()).toBe("Copied!");
     expect(await app.page.evaluate(() => (window as unknown as { __written: string[] }).__written)).toEqual([

@@ -15,7 +15,7 @@ describe("source listing", () => {
     app = await openCreate({ list_images: { hold: true } });
     await pickFolderButton(app).click();
     await expect.poll(() => app!.heldCount("list_images")).toBe(1);
-    await app.page.getByLabel("JPEG").uncheck();
+    await app.page.getByLabel("JPEG", { exact: true }).uncheck();
     await expect.poll(() => app!.heldCount("list_images")).toBe(2);
     await app.resolveHeld("list_images", images(5));
     await app.resolveHeld("list_images", images(2));
@@ -34,7 +34,7 @@ describe("source listing", () => {
     await pickFolderButton(app).click();
     const error = app.page.locator(".card").first().locator("p.error");
     await expect.poll(() => error.textContent()).toBe(`${FOLDER} is not a valid folder`);
-    await app.page.getByLabel("PNG").uncheck();
+    await app.page.getByLabel("PNG", { exact: true }).uncheck();
     await expect.poll(() => hint(app!).textContent()).toBe("1 image detected");
     expect(await error.count()).toBe(0);
   });

@@ -29,7 +29,7 @@ describe("publish settings", () => {
       maxDimension: 1600,
       enabledFormats: ["PNG"],
     });
-    await app.page.getByLabel("JPEG").check();
+    await app.page.getByLabel("JPEG", { exact: true }).check();
     await app.page.getByPlaceholder("© Your Name").fill("© Ann");
     await expect.poll(() => stored(app!)).toMatchObject({ text: "© Ann", enabledFormats: ["PNG", "JPEG"] });
   });

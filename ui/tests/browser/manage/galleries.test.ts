@@ -1,0 +1,152 @@
+import { afterEach, describe, expect, it } from "vitest";
+import type { App } from "../harness";
+import { en, gone, hasText, openManage, openRow, row, shows, summary } from "./manageApp";
+
+let app: App | undefined;
+afterEach(async () => {
+  await app?.close();
+  app = undefined;
+});
+
+const FOLDERS = "quillmere:gallery-source-folders";
+
+describe("gallery list", () => {
+  it("builds only the rows in view of 5,000 galleries and returns to the top when filtered or shown again", async () => {
+    const many = Array.from({ length: 5000 }, (_, i) =>
+      summary(`g${i}`, { name: `Gallery ${i}`, clientReference: i % 3 === 0 ? `REF-${i}` : "" }),
+    );
+    app = await openManage(many);
+    const page = app.page;
+    const rows = page.locator(".gallery-row");
+    await expect.poll(() => rows.count()).toBeGreaterThan(0);
+    expect(await rows.count()).toBeLessThanOrEqual(15);
+    expect(await page.locator(".gallery-list-sizer").evaluate((e) => e.getBoundingClientRect().height)).toBe(
+      Math.ceil(5000 / 3) * 72 + (5000 - Math.ceil(5000 / 3)) * 56,
+    );
+
+    await page.locator(".gallery-list").evaluate((e) => (e.scrollTop = e.scrollHeight));
+    await shows(row(app, "Gallery 4999"));
+    expect(await rows.count()).toBeLessThanOrEqual(15);
+    await openRow(app, "Gallery 4999");
+    await hasText(page.locator(".gallery-row.active"), "Shown below");
+
+    await page.getByPlaceholder("Filter by name or reference…").fill("ref-3");
+    expect(await page.locator(".gallery-list").evaluate((e) => e.scrollTop)).toBe(0);
+    await shows(row(app, "Gallery 3"));
+    await page.getByPlaceholder("Filter by name or reference…").fill("   ");
+    // Row i starts at 56 i + 16 ceil(i / 3): row 1826 at 112,000 px.
+    await page.locator(".gallery-list").evaluate((e) => (e.scrollTop = 112_000));
+    await shows(row(app, "Gallery 1826"));
+
+    await page.getByRole("tab", { name: "Create a gallery" }).click();
+    await page.getByRole("tab", { name: "Manage galleries" }).click();
+    expect(await page.locator(".gallery-list").evaluate((e) => e.scrollTop)).toBe(0);
+    await shows(row(app, "Gallery 0"));
+    expect(app.errors).toEqual([]);
+  }, 60_000);
+
+  it("shows the row texts, the empty and no-match hints, and the locked-only filter", async () => {
+    app = await openManage([
+      summary("a", { name: "Anna", clientReference: "R-1", targetSelectionCount: 5, annotatedCount: 1, lockedAt: "x" }),
+      summary("b", { name: "Ben", annotatedCount: 3 }),
+    ]);
+    const page = app.page;
+    await hasText(row(app, "Anna"), "Client ref.: R-1");
+    await hasText(row(app, "Anna"), "2/10 selected · target: 5 · 1 comment · Locked");
+    await hasText(row(app, "Ben"), "2/10 selected · 3 comments");
+    await page.getByLabel("Locked galleries only").check();
+    await gone(row(app, "Ben"));
+    await page.getByPlaceholder("Filter by name or reference…").fill("zz");
+    await shows(page.getByText("No gallery matches this filter."));
+  });
+
+  it("opens a gallery with its stored source folder, or none; a chosen folder is stored for that id only", async () => {
+    app = await openManage([summary("a"), summary("b")], {
+      storage: { [FOLDERS]: '{"a":"/photos/a"}' },
+      answers: { "plugin:dialog|open": { value: "/photos/b" }, fetch_selections: { value: [] } },
+    });
+    const page = app.page;
+    await openRow(app, "Gallery a");
+    await hasText(page.locator(".card").nth(1), "/photos/a");
+    expect(await page.getByRole("link", { name: "Gallery a ↗" }).getAttribute("href")).toMatch(/\/g\/tok-a$/);
+    await openRow(app, "Gallery b");
+    await shows(page.getByText("No folder chosen"));
+    await page.getByRole("button", { name: en("selections.pickSource") }).click();
+    await hasText(page.locator(".card").nth(1), "/photos/b");
+    expect(JSON.parse((await page.evaluate((k) => localStorage.getItem(k), FOLDERS))!)).toEqual({
+      a: "/photos/a",
+      b: "/photos/b",
+    });
+    const fetches = await app.calls("fetch_selections");
+    expect(fetches.map((c) => c.args)).toEqual([
+      { serverUrl: expect.any(String), galleryId: "a", apiKey: "key-1" },
+      { serverUrl: expect.any(String), galleryId: "b", apiKey: "key-1" },
+    ]);
+  });
+});
+
+describe("delete and unlock", () => {
+  it("deletes the active gallery once however fast the button is clicked, and empties the selections card", async () => {
+    app = await openManage([summary("a"), summary("b")], {
+      storage: { [FOLDERS]: '{"a":"/photos/a"}' },
+      answers: { delete_gallery: { hold: true }, list_galleries: [{ value: [summary("a"), summary("b")] }, { value: [summary("b")] }] },
+    });
+    const page = app.page;
+    await openRow(app, "Gallery a");
+    await row(app, "Gallery a").getByRole("button", { name: "Delete" }).click();
+    await shows(page.getByText('Permanently delete gallery "Gallery a"'));
+    // Two clicks in one task: the second finds the confirmation already closed.
+    await page.locator(".modal button.danger").evaluate((b: HTMLElement) => {
+      b.click();
+      b.click();
+    });
+    expect(await row(app, "Gallery a").getByRole("button", { name: "Deleting…" }).isDisabled()).toBe(true);
+    expect(await app.heldCount("delete_gallery")).toBe(1);
+    await app.resolveHeld("delete_gallery", null);
+    await gone(row(app, "Gallery a"));
+    await gone(page.getByText("Gallery:"));
+    await gone(page.getByRole("button", { name: en("selections.pickSource") }));
+    expect((await app.calls("delete_gallery")).map((c) => c.args.galleryId)).toEqual(["a"]);
+    expect(await page.evaluate((k) => localStorage.getItem(k), FOLDERS)).toContain("/photos/a");
+  });
+
+  it("keeps the active gallery when another is deleted; Escape and Cancel close the confirmation; a failure shows", async () => {
+    app = await openManage([summary("a"), summary("b")], {
+      answers: { delete_gallery: { failure: { code: "galleryDeleteFailed", detail: "boom" } } },
+    });
+    const page = app.page;
+    await openRow(app, "Gallery a");
+    await row(app, "Gallery b").getByRole("button", { name: "Delete" }).click();
+    await page.keyboard.press("Escape");
+    await gone(page.locator(".modal"));
+    await row(app, "Gallery b").getByRole("button", { name: "Delete" }).click();
+    await page.locator(".modal").getByRole("button", { name: "Cancel" }).click();
+    expect(await app.calls("delete_gallery")).toEqual([]);
+    await row(app, "Gallery b").getByRole("button", { name: "Delete" }).click();
+    await page.locator(".modal").getByRole("button", { name: "Delete" }).click();
+    await shows(page.getByText("Could not delete the gallery (boom)"));
+    await hasText(page.locator(".gallery-row.active"), "Gallery a");
+  });
+
+  it("unlocks the active locked gallery, and shows a failed unlock under the notice that stays", async () => {
+    const locked = summary("a", { lockedAt: "2024-06-01" });
+    app = await openManage([locked], {
+      answers: {
+        unlock_gallery: [{ failure: { code: "galleryUnlockFailed", detail: "nope" } }, { value: null }],
+        list_galleries: [{ value: [locked] }, { value: [summary("a")] }],
+      },
+    });
+    const page = app.page;
+    await openRow(app, "Gallery a");
+    const notice = page.locator(".notice", { hasText: "The gallery is locked." });
+    await notice.getByRole("button", { name: "Unlock" }).click();
+    await shows(page.getByText('again for "Gallery a".'));
+    await page.locator(".modal").getByRole("button", { name: "Unlock" }).click();
+    await shows(page.getByText("Could not unlock the gallery (nope)"));
+    await shows(notice);
+    await notice.getByRole("button", { name: "Unlock" }).click();
+    await page.locator(".modal").getByRole("button", { name: "Unlock" }).click();
+    await gone(notice);
+    expect((await app.calls("unlock_gallery")).map((c) => c.args.galleryId)).toEqual(["a", "a"]);
+  });
+});
