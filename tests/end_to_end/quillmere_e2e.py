@@ -134,12 +134,16 @@ class App:
             "return document.readyState === 'complete' && !!document.querySelector('#root > *')"))
 
     def quit(self):
+        """Ends the session and the driver, which ends the application; a second call does nothing."""
+        if self.service is None:
+            return
         try:
             self.driver.quit()
         except WebDriverException:
             pass
         finally:
             self.service.stop()
+            self.service = None
 
     # Waiting -------------------------------------------------------------------------------
     def wait_for(self, condition, what="condition", seconds=WAIT_SECONDS):
