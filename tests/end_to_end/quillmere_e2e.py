@@ -168,17 +168,22 @@ class App:
     def visible_texts(self, css):
         return [e.text for e in self.find(css) if e.is_displayed()]
 
+    @staticmethod
+    def text_of(element):
+        """The element's text content (WebDriver's visible text leaves out some styled runs)."""
+        return element.get_property("textContent") or ""
+
     def wait_text(self, css, text):
         """The first element matching css whose text contains text."""
         def found():
             for element in self.find(css):
-                if text in element.text:
+                if text in self.text_of(element):
                     return element
             return None
         return self.wait_for(found, f"{css} showing {text!r}")
 
     def wait_gone(self, css, text=None):
-        self.wait_for(lambda: not any(text is None or text in e.text for e in self.find(css)),
+        self.wait_for(lambda: not any(text is None or text in self.text_of(e) for e in self.find(css)),
                       f"{css} {text or ''} to go")
 
     # Acting --------------------------------------------------------------------------------
@@ -186,7 +191,7 @@ class App:
         """The button, menu item or tab whose visible text or accessible name is label."""
         def found():
             for element in self.find(f"{scope} button, {scope} [role=menuitem], {scope} [role=tab]"):
-                if element.text.strip() == label or element.get_attribute("aria-label") == label:
+                if self.text_of(element).strip() == label or element.get_attribute("aria-label") == label:
                     return element
             return None
         return self.wait_for(found, f"button {label!r}")
