@@ -235,10 +235,13 @@ class App:
     def local_storage(self, key):
         return self.driver.execute_script("return window.localStorage.getItem(arguments[0])", key)
 
-    def shot(self, name):
+    def shot(self, name, focus=None):
+        """A PNG of the window into QUILLMERE_SCREENSHOTS, scrolled to show `focus` (CSS) if given."""
         folder = os.environ.get("QUILLMERE_SCREENSHOTS")
         if not folder:
             return
+        if focus:
+            self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", self.one(focus))
         tag = os.environ.get("QUILLMERE_SCREEN_TAG", "")
         pathlib.Path(folder).mkdir(parents=True, exist_ok=True)
         time.sleep(0.3)  # let transitions settle

@@ -61,7 +61,7 @@ class Manage(e2e.Scenario):
         app.wait_for(lambda: (output / "alpha.comment.txt").exists() and (output / "bravo.png").exists(),
                      "the exported files")
         self.wait_export_done()
-        app.shot("exported")
+        app.shot("exported", focus=".log")
         exported = e2e.hash_tree(output)
         self.assertEqual(sorted(exported), sorted([
             "alpha.jpg", "alpha.CR2", "bravo.png",

@@ -44,7 +44,7 @@ class Publish(e2e.Scenario):
         done = [int(c.split("/")[0].split()[-1]) for c in seen]
         self.assertEqual(done, sorted(done))
         self.assertEqual(seen[-1].strip().split()[-1], f"{total}/{total}")
-        app.shot("published")
+        app.shot("published", focus=".gallery-result")
 
         log = [line.text for line in app.find(".log > *")]
         for name in self.photos:
@@ -83,7 +83,7 @@ class Publish(e2e.Scenario):
         app.wait_text(".error", e2e.t("errors.photoLimitReached"))
         self.assertEqual(len(gallery["uploads"]), 2)
         self.assertEqual(app.find(".gallery-result"), [])
-        app.shot("interrupted")
+        app.shot("interrupted", focus=".warning")
 
 
 if __name__ == "__main__":
