@@ -41,6 +41,7 @@ class Publish(e2e.Scenario):
                 seen.append(counts[0])
             return app.find(".gallery-result")
         app.wait_for(finished, "the gallery link", seconds=300)
+        finished()  # the count shown with the link
         done = [int(c.split("/")[0].split()[-1]) for c in seen]
         self.assertEqual(done, sorted(done))
         self.assertEqual(seen[-1].strip().split()[-1], f"{total}/{total}")
