@@ -26,8 +26,8 @@ quillmere_url_setting(QUILLMERE_SITE_ORIGIN "https://quillmere.app" "The product
 # and, where Debian's copyright file is not machine-readable, its licence.
 set(QUILLMERE_NATIVE_LIBRARIES
   "gtk+-3.0=GTK" "webkit2gtk-4.1=WebKitGTK" "glib-2.0=GLib" "libcurl=libcurl" "openssl=OpenSSL"
-  "libturbojpeg=libjpeg-turbo" "libpng=libpng" "libwebp=libwebp=BSD-3-Clause" "libtiff-4=libtiff"
-  "freetype2=FreeType" "libbrotlidec=Brotli" "libsecret-1=libsecret")
+  "libjpeg=libjpeg-turbo" "libpng=libpng" "libwebp=libwebp=BSD-3-Clause" "libtiff-4=libtiff"
+  "freetype2=FreeType" "libbrotlidec=Brotli" "libsecret-1=libsecret" "icu-uc=ICU")
 
 function(quillmere_debian_package file out_var)
   execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed

@@ -7,7 +7,9 @@ export default defineConfig({
     include: ["tests/browser/**/*.test.ts"],
     environment: "node",
     setupFiles: ["tests/browser/setup.ts"],
-    testTimeout: 30_000,
+    // Generous guards for a loaded machine (CTest runs these beside the sanitizer builds' tests).
+    testTimeout: 90_000,
+    expect: { poll: { timeout: 15_000 } },
     hookTimeout: 60_000,
     pool: "forks",
     poolOptions: { forks: { maxForks: 4, minForks: 1 } },
