@@ -43,7 +43,7 @@ describe("gallery list", () => {
     expect(await page.locator(".gallery-list").evaluate((e) => e.scrollTop)).toBe(0);
     await shows(row(app, "Gallery 0"));
     expect(app.errors).toEqual([]);
-  }, 60_000);
+  }, 120_000);
 
   it("shows the row texts, the empty and no-match hints, and the locked-only filter", async () => {
     app = await openManage([

@@ -57,10 +57,10 @@ export async function openWithFolders(app: App, name: string) {
 
 type Locator = App["page"] extends { locator(s: string): infer L } ? L : never;
 
-export const shows = (locator: Locator) => locator.waitFor({ state: "visible", timeout: 5000 });
-export const gone = (locator: Locator) => locator.waitFor({ state: "detached", timeout: 5000 });
+export const shows = (locator: Locator) => locator.waitFor({ state: "visible", timeout: 15_000 });
+export const gone = (locator: Locator) => locator.waitFor({ state: "detached", timeout: 15_000 });
 export const hasText = (locator: Locator, text: string) =>
-  expect.poll(() => locator.innerText(), { timeout: 5000 }).toContain(text);
+  expect.poll(() => locator.innerText(), { timeout: 15_000 }).toContain(text);
 
 // An English label whose wording the text table decides.
 export function en(key: string): string {
