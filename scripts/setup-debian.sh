@@ -13,6 +13,7 @@ PACKAGES="
   xvfb xauth dbus dbus-x11 gnome-keyring
   libvips-tools imagemagick time
   clang-16 libclang-rt-16-dev
+  webkit2gtk-driver python3-selenium python3-pil python3-gi desktop-file-utils
   chromium
 "
 

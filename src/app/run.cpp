@@ -30,10 +30,12 @@ namespace {
 
 }  // namespace
 
-void run(const shell::AssetTable& assets) { run_with(assets, shell::build_app_context); }
+void run(const shell::AssetTable& assets, RunOptions options) {
+  run_with(assets, shell::build_app_context, options);
+}
 
 void run_with(const shell::AssetTable& assets,
-              const std::function<shell::AppContext(const shell::AssetTable&)>& build) {
+              const std::function<shell::AppContext(const shell::AssetTable&)>& build, RunOptions options) {
   TaskRuntime runtime;
   SecretServiceKeyStore api_keys;
   Dispatcher dispatcher(CommandServices{runtime, &api_keys});
@@ -41,6 +43,7 @@ void run_with(const shell::AssetTable& assets,
   shell::ShellBuilder builder;
   builder.opener_plugin(/*link_clicks=*/true);
   builder.dialog_plugin();
+  builder.automation(options.automation);
   builder.invoke_handler([&dispatcher](InvokeCall&& call) { return dispatcher.dispatch_command(std::move(call)); });
 
   auto context = build_on_context_thread([&] { return build(assets); });

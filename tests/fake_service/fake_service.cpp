@@ -372,7 +372,7 @@ void bypass_proxies_for_loopback() {
 
 }  // namespace
 
-FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
+FakeService::FakeService(int port) : impl_(std::make_unique<Impl>()) {
   bypass_proxies_for_loopback();
   Impl& impl = *impl_;
   // cpp-httplib takes ownership of the queue it is given.
@@ -395,7 +395,11 @@ FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
   impl.server.Delete(".*", handler);
   impl.server.Patch(".*", handler);
 
-  impl.port = impl.server.bind_to_any_port("127.0.0.1");
+  if (port > 0) {
+    impl.port = impl.server.bind_to_port("127.0.0.1", port) ? port : -1;
+  } else {
+    impl.port = impl.server.bind_to_any_port("127.0.0.1");
+  }
   if (impl.port <= 0) throw std::runtime_error("fake service: cannot bind a port on 127.0.0.1");
   impl.listener = std::thread([&impl] { impl.server.listen_after_bind(); });
   // stop() only reaches a server that is already running.

@@ -174,7 +174,8 @@ int unused_loopback_port();
 
 class FakeService {
  public:
-  FakeService();
+  // Listens on `port` of 127.0.0.1, or on a free one when 0.
+  explicit FakeService(int port = 0);
   ~FakeService();
   FakeService(const FakeService&) = delete;
   FakeService& operator=(const FakeService&) = delete;

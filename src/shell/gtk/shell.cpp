@@ -13,6 +13,7 @@
 #include "shell/config/content_security_policy.hpp"
 #include "shell/config/preferred_languages.hpp"
 #include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/automation.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/pending_reply.hpp"
 
@@ -147,6 +148,11 @@ ShellBuilder& ShellBuilder::invoke_handler(InvokeHandler handler) {
   return *this;
 }
 
+ShellBuilder& ShellBuilder::automation(bool allowed) {
+  automation_ = allowed;
+  return *this;
+}
+
 std::expected<void, std::string> ShellBuilder::run(const AppContext& context) {
   const std::string identifier(context.config.identifier);
   g_set_prgname(identifier.c_str());
@@ -188,6 +194,7 @@ std::expected<void, std::string> ShellBuilder::run(const AppContext& context) {
 
   GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                                    "user-content-manager", content.get(), "settings", settings,
+                                                   "is-controlled-by-automation", automation_ ? TRUE : FALSE,
                                                    nullptr));
   g_object_unref(settings);
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
@@ -203,6 +210,7 @@ std::expected<void, std::string> ShellBuilder::run(const AppContext& context) {
   gtk_container_add(GTK_CONTAINER(window), view_widget);
   g_signal_connect(window_widget, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   bridge->attach(view, window);
+  if (automation_) accept_automation(web_context.get(), view, context);
 
   const std::string start_page = std::string(kAppOrigin) + "/";
   webkit_web_view_load_uri(view, start_page.c_str());

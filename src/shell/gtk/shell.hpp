@@ -17,6 +17,8 @@ class ShellBuilder {
   // Native file and folder pickers.
   ShellBuilder& dialog_plugin();
   ShellBuilder& invoke_handler(InvokeHandler handler);
+  // Lets a WebDriver drive the window's web view (see automation.hpp).
+  ShellBuilder& automation(bool allowed);
 
   // Builds the window, web view, bridge and asset scheme, and runs the event loop on the
   // calling thread until the window is closed.
@@ -25,6 +27,7 @@ class ShellBuilder {
  private:
   ShellPlugins plugins_;
   InvokeHandler handler_;
+  bool automation_ = false;
 };
 
 }  // namespace quillmere::shell
