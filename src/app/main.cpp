@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "app/run.hpp"
+#include "core/memory_reuse.hpp"
 #include "ui_assets.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ void app_main(bool automation) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmere::reuse_freed_memory();
   app_main(automation_requested(std::span<char* const>(argv, static_cast<std::size_t>(argc))));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -19,33 +20,37 @@ unsigned available_cpus() noexcept {
 void parallel_for(std::size_t total, Threads threads, std::size_t min_chunk,
                   const std::function<void(std::size_t, std::size_t)>& body) {
   if (total == 0) return;
-  const std::size_t by_size = std::max<std::size_t>(1, total / std::max<std::size_t>(1, min_chunk));
-  const std::size_t parts = std::min<std::size_t>(threads.resolve(), by_size);
-  if (parts <= 1) {
+  const std::size_t chunks = std::max<std::size_t>(1, total / std::max<std::size_t>(1, min_chunk));
+  const std::size_t workers = std::min<std::size_t>(threads.resolve(), chunks);
+  if (workers <= 1) {
     body(0, total);
     return;
   }
-  const auto bound = [&](std::size_t part) { return total * part / parts; };
-  // An exception must not escape a helper thread (that would end the process): each range
-  // keeps its own, and the first one is rethrown here once every range has finished.
-  std::vector<std::exception_ptr> failures(parts);
-  const auto run = [&](std::size_t part) {
-    try {
-      body(bound(part), bound(part + 1));
-    } catch (...) {
-      failures[part] = std::current_exception();
+  const auto bound = [&](std::size_t chunk) { return total * chunk / chunks; };
+  std::atomic<std::size_t> next{0};
+  // An exception must not escape a helper thread (that would end the process): each chunk
+  // keeps its own, and the first one is rethrown here once every worker has stopped.
+  std::vector<std::exception_ptr> failures(chunks);
+  const auto work = [&] {
+    for (;;) {
+      const std::size_t chunk = next.fetch_add(1, std::memory_order_relaxed);
+      if (chunk >= chunks) return;
+      try {
+        body(bound(chunk), bound(chunk + 1));
+      } catch (...) {
+        failures[chunk] = std::current_exception();
+      }
     }
   };
   {
     std::vector<std::jthread> helpers;
-    helpers.reserve(parts - 1);
+    helpers.reserve(workers - 1);
     try {
-      for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(run, part);
+      for (std::size_t i = 1; i < workers; ++i) helpers.emplace_back(work);
     } catch (...) {
-      // No thread to be had: the ranges without one run here.
-      for (std::size_t part = helpers.size() + 1; part < parts; ++part) run(part);
+      // No more threads to be had: the ones started and this one share the chunks.
     }
-    run(0);
+    work();
   }
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);

@@ -16,10 +16,11 @@ struct Threads {
   unsigned resolve() const noexcept { return count != 0 ? count : available_cpus(); }
 };
 
-// Calls body(begin, end) on disjoint consecutive ranges of equal length covering [0, total),
-// on up to `threads` threads (the calling thread takes the first range). Ranges are at least
-// `min_chunk` long so small jobs stay on one thread. An exception thrown by body on any
-// thread reaches the caller once every range has ended (the first range's first).
+// Calls body(begin, end) on disjoint consecutive ranges covering [0, total), on up to
+// `threads` threads (the calling thread among them). The ranges are fixed by `total` and
+// `min_chunk` alone (each at least `min_chunk` long, so small jobs stay on one thread); threads
+// claim them in order as they free up, so uneven ranges still balance. An exception thrown by
+// body on any thread reaches the caller once every range has ended (the lowest range's first).
 void parallel_for(std::size_t total, Threads threads, std::size_t min_chunk,
                   const std::function<void(std::size_t, std::size_t)>& body);
 

@@ -231,7 +231,10 @@ Raster<T> resize_channels(const Raster<T>& source, Size size, Threads threads, E
   const Kernel rows = vertical ? make_kernel(ay.samples, size.height, ay.extent) : Kernel{};
   const std::size_t row_samples = std::size_t{size.width} * C;
 
-  parallel_for(size.height, threads, 16, [&](std::size_t begin, std::size_t end) {
+  // One range per thread: each range refills its ring at its top edge, so small ranges
+  // would filter the rows there again.
+  const std::size_t per_thread = std::size_t{size.height} / threads.resolve();
+  parallel_for(size.height, threads, std::max<std::size_t>(16, per_thread), [&](std::size_t begin, std::size_t end) {
     // Horizontally filtered (boxed) source rows, kept in a ring as long as a window needs them.
     const std::size_t ring_rows = vertical ? rows.max_count : 1;
     std::vector<float> ring(ring_rows * row_samples);

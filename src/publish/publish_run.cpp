@@ -1,5 +1,6 @@
 #include "publish/publish_run.hpp"
 
+#include "core/memory_reuse.hpp"
 #include "http/url.hpp"
 #include "imaging/photo_pipeline.hpp"
 #include "publish/folder_listing.hpp"
@@ -83,6 +84,7 @@ Result<PublishResult> run_publish(const PublishRequest& request, PublishServices
   emit(services.events, Started{total});
 
   auto done = process_and_upload(request, *images, server_url, gallery->id, client, services);
+  release_freed_memory();  // the photo buffers kept for reuse during the loop
   if (!done) {
     emit(services.events, Interrupted{gallery->id, request.gallery.name, done.error().uploaded, total, url});
     return fail(std::move(done.error().error));

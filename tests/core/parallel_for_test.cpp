@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <set>
@@ -30,8 +32,27 @@ TEST(ParallelFor, CoversEveryIndexOnceInRangesOfAtLeastTheChunk) {
       next = end;
     }
     EXPECT_EQ(next, 100U);
-    EXPECT_LE(ranges.size(), threads);
   }
+}
+
+TEST(ParallelFor, FreeThreadsTakeTheRangesLeftWhileOneIsBusy) {
+  // The first range waits until the others are done; with ranges fixed per thread it would
+  // wait out the timeout instead.
+  constexpr std::size_t kItems = 64;
+  std::mutex mutex;
+  std::condition_variable others_done;
+  std::size_t done = 0;
+  bool waited_out = false;
+  parallel_for(kItems, Threads{2}, 1, [&](std::size_t begin, std::size_t end) {
+    std::unique_lock lock(mutex);
+    if (begin == 0) {
+      waited_out = !others_done.wait_for(lock, std::chrono::seconds(20), [&] { return done == kItems - 1; });
+      return;
+    }
+    done += end - begin;
+    others_done.notify_all();
+  });
+  EXPECT_FALSE(waited_out);
 }
 
 TEST(ParallelFor, AnExceptionOnAnyThreadReachesTheCallerAfterEveryRange) {

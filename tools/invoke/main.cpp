@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands/dispatcher.hpp"
+#include "core/memory_reuse.hpp"
 #include "keystore/api_key_store.hpp"
 
 namespace {
@@ -48,6 +49,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmere::reuse_freed_memory();
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::cout << kUsage;
     return 0;
