@@ -39,6 +39,31 @@ struct ValueUnref {
 };
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 
+struct TableUnref {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using TablePtr = std::unique_ptr<GHashTable, TableUnref>;
+
+struct ItemListFree {
+  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+
+// The lookup answers nothing for an entry it cannot unlock, so a locked keyring would pass for
+// "no key". This search, which neither unlocks nor prompts, tells the two apart.
+std::expected<bool, std::string> entry_is_locked() {
+  TablePtr attributes(secret_attributes_build(api_key_schema(), kAttribute, identifier(), nullptr));
+  GError* raw_error = nullptr;
+  ItemListPtr items(secret_service_search_sync(nullptr, api_key_schema(), attributes.get(), SECRET_SEARCH_ALL,
+                                               nullptr, &raw_error));
+  ErrorPtr error(raw_error);
+  if (error) return std::unexpected(store_error_text(error.get()));
+  for (const GList* item = items.get(); item != nullptr; item = item->next) {
+    if (secret_item_get_locked(SECRET_ITEM(item->data))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::expected<std::optional<std::string>, std::string> SecretServiceKeyStore::load() {
@@ -47,7 +72,12 @@ std::expected<std::optional<std::string>, std::string> SecretServiceKeyStore::lo
                                                     nullptr));
   ErrorPtr error(raw_error);
   if (error) return std::unexpected(store_error_text(error.get()));
-  if (!value) return std::optional<std::string>{};
+  if (!value) {
+    const auto locked = entry_is_locked();
+    if (!locked) return std::unexpected(locked.error());
+    if (*locked) return std::unexpected(store_locked_text());
+    return std::optional<std::string>{};
+  }
   gsize length = 0;
   const gchar* bytes = secret_value_get(value.get(), &length);
   return std::optional<std::string>{std::string(bytes, length)};

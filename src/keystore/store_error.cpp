@@ -51,4 +51,6 @@ std::string store_error_text(const GError* error) {
   return std::string("credential store error: ") + (error != nullptr ? cause(*error) : "unknown failure");
 }
 
+std::string store_locked_text() { return std::string("credential store error: ") + kLocked; }
+
 }  // namespace quillmere

@@ -11,4 +11,7 @@ namespace quillmere {
 // locked or missing keyring) and the system's message otherwise.
 std::string store_error_text(const GError* error);
 
+// The failure for an entry that exists but sits in a locked keyring.
+std::string store_locked_text();
+
 }  // namespace quillmere

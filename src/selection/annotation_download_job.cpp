@@ -64,9 +64,7 @@ Result<TransferSummary> run_annotation_download(const AnnotationDownloadInput& i
     auto placed = write_sidecar_content(folder / write.name, write.content, mode);
     ++index;
     if (!placed) {
-      AppError error = placed.error().already_exists()
-                           ? AppError::for_file(ErrorCode::DestinationFileExists, write.name)
-                           : AppError::for_file(ErrorCode::CopyFailed, write.name, std::move(placed.error().text));
+      AppError error = placement_error(std::move(placed.error()), write.name);
       emit(events, FileFailed{write.name, index, total, std::move(error)});
       ++summary.failed;
     } else if (*placed == WriteOutcome::Written) {

@@ -36,9 +36,7 @@ void copy_companion(const fs::path& source, const std::string& output_folder, co
   const fs::path target = fs::path(output_folder) / name;
   auto placed = copy_with_conflict_mode(source, target, conflict_mode_for(name, overwrite, skip));
   if (!placed) {
-    AppError error = placed.error().already_exists()
-                         ? AppError::for_file(ErrorCode::DestinationFileExists, name)
-                         : AppError::for_file(ErrorCode::CopyFailed, source.string(), std::move(placed.error().text));
+    AppError error = placement_error(std::move(placed.error()), name, source.string());
     emit(events, SidecarFailed{std::move(name), std::move(error)});
   } else if (*placed == WriteOutcome::Written) {
     emit(events, SidecarDone{std::move(name)});
@@ -70,9 +68,7 @@ void write_export_sidecar(const std::string& output_folder, std::string name, co
   const fs::path target = fs::path(output_folder) / name;
   auto placed = write_sidecar_content(target, content, conflict_mode_for(name, overwrite, skip));
   if (!placed) {
-    AppError error = placed.error().already_exists()
-                         ? AppError::for_file(ErrorCode::DestinationFileExists, name)
-                         : AppError::for_file(ErrorCode::CopyFailed, name, std::move(placed.error().text));
+    AppError error = placement_error(std::move(placed.error()), name);
     emit(events, SidecarFailed{std::move(name), std::move(error)});
   } else if (*placed == WriteOutcome::Written) {
     emit(events, SidecarDone{std::move(name)});

@@ -109,6 +109,16 @@ bool IoError::already_exists() const noexcept { return os_code == EEXIST; }
 
 IoError IoError::from_errno(int error_number) { return IoError{error_number, os_error_text(error_number)}; }
 
+AppError placement_error(IoError error, std::string file_name, std::string copy_failed_name) {
+  if (error.already_exists()) return AppError::for_file(ErrorCode::DestinationFileExists, std::move(file_name));
+  return AppError::for_file(ErrorCode::CopyFailed, std::move(copy_failed_name), std::move(error.text));
+}
+
+AppError placement_error(IoError error, std::string file_name) {
+  std::string copy_failed_name = file_name;
+  return placement_error(std::move(error), std::move(file_name), std::move(copy_failed_name));
+}
+
 ConflictMode conflict_mode_for(std::string_view name, const NameSet& overwrite, const NameSet& skip) {
   if (overwrite.contains(name)) return ConflictMode::Overwrite;
   if (skip.contains(name)) return ConflictMode::Skip;
@@ -157,8 +167,7 @@ Result<WriteOutcome> export_one_file(std::string_view source_folder, std::string
   const fs::path target = fs::path(std::string(output_folder)) / std::string(*component);
   auto placed = copy_with_conflict_mode(source, target, conflict_mode_for(file_name, overwrite, skip));
   if (placed) return *placed;
-  if (placed.error().already_exists()) return fail(AppError::for_file(ErrorCode::DestinationFileExists, name));
-  return fail(AppError::for_file(ErrorCode::CopyFailed, name, std::move(placed.error().text)));
+  return fail(placement_error(std::move(placed.error()), name));
 }
 
 }  // namespace quillmere::selection

@@ -34,6 +34,11 @@ struct IoError {
 
 using IoResult = std::expected<WriteOutcome, IoError>;
 
+// A failed placement as the error of its file: destinationFileExists naming `file_name` when
+// the target exists, else copyFailed naming `copy_failed_name` with the error's text.
+AppError placement_error(IoError error, std::string file_name, std::string copy_failed_name);
+AppError placement_error(IoError error, std::string file_name);
+
 // Overwrite when the name is in the overwrite set (tested first), else Skip when it is in the
 // skip set, else CreateNew. Names compare exactly.
 ConflictMode conflict_mode_for(std::string_view name, const NameSet& overwrite, const NameSet& skip);

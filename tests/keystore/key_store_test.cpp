@@ -45,6 +45,32 @@ TEST(WithSecretService, StoresReadsAndRemovesTheKeyExactly) {
   }
 }
 
+// Locks the default keyring for good (a headless session cannot unlock it again), so it runs
+// after the test above.
+TEST(WithSecretService, ALockedKeyringIsNamedNotTakenForNoKey) {
+  ASSERT_TRUE(invoke("save_api_key", R"({"apiKey":"kept"})").resolved);
+
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  ASSERT_NE(service, nullptr) << error->message;
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  ASSERT_NE(collection, nullptr) << (error != nullptr ? error->message : "no default collection");
+  GList* objects = g_list_append(nullptr, collection);
+  const int locked = secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
+  g_list_free(objects);
+  g_object_unref(collection);
+  g_object_unref(service);
+  ASSERT_EQ(error, nullptr) << error->message;
+  ASSERT_EQ(locked, 1);
+
+  const auto loaded = invoke("load_api_key");
+  EXPECT_FALSE(loaded.resolved);
+  EXPECT_EQ(loaded.answer,
+            "\"credential store error: the keyring is locked (unlock it, for example by logging in to the desktop "
+            "session or with Seahorse)\"");
+}
+
 TEST(WithoutSecretService, BothCommandsRejectWithTheStoreError) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmere-test-bus", 1);
   for (const auto& [command, args] : {std::pair{"load_api_key", "{}"}, std::pair{"save_api_key", R"({"apiKey":"k"})"},
