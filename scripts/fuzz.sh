@@ -24,7 +24,7 @@ targets="json_reader arguments charset exif decode_jpeg decode_png decode_webp d
 for target in $targets; do
   mkdir -p "$corpus/$target"
   # shellcheck disable=SC2086
-  "$tree/fuzz_$target" $limits -rss_limit_mb=2048 -artifact_prefix="$tree/$target-" \
+  "$tree/fuzz_$target" $limits -rss_limit_mb=2048 -malloc_limit_mb=700 -artifact_prefix="$tree/$target-" \
     "$corpus/$target" "tests/fuzz/seeds/$target" >"$tree/$target.log" 2>&1 &
   echo $! >"$tree/$target.pid"
 done

@@ -1,7 +1,11 @@
 // PNG decoding with libpng. libpng reports errors by longjmp: every libpng call runs inside
 // `guarded`, whose frames hold only trivially destructible objects; C++ objects live in the
 // caller.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,14 +28,37 @@ struct ErrorState {
 
 void ignore_warning(png_structp, png_const_charp) {}
 
+// The largest single allocation libpng may make. libpng allocates a chunk's buffer from the
+// length the chunk claims, warning but going on when it is above the chunk limit; no chunk we
+// read is longer than the file, and libpng's working rows are charged to the budget first.
+struct AllocationCeiling {
+  std::uint64_t bytes = 0;
+};
+
+constexpr std::uint64_t kLibpngOverhead = 1024 * 1024;  // its structures and the inflater
+
+png_voidp bounded_malloc(png_structp png, png_alloc_size_t size) {
+  const auto* ceiling = static_cast<const AllocationCeiling*>(png_get_mem_ptr(png));
+  return size <= ceiling->bytes ? std::malloc(size) : nullptr;
+}
+
+void plain_free(png_structp, png_voidp block) { std::free(block); }
+
+std::uint64_t file_size(std::FILE* file) noexcept {
+  struct stat facts {};
+  return ::fstat(::fileno(file), &facts) == 0 && facts.st_size > 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
+}
+
 struct Reader {
   ErrorState errors;
+  AllocationCeiling ceiling;
   png_structp png = nullptr;
   png_infop info = nullptr;
   png_infop end = nullptr;
 
-  Reader() {
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, fail_png, ignore_warning);
+  explicit Reader(std::uint64_t ceiling_bytes) : ceiling{ceiling_bytes} {
+    png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &errors, fail_png, ignore_warning, &ceiling,
+                                   bounded_malloc, plain_free);
     if (png == nullptr) return;
     info = png_create_info_struct(png);
     end = png_create_info_struct(png);
@@ -83,7 +110,8 @@ Layout layout_of(png_byte colour, png_byte bits, bool transparency) noexcept {
 }  // namespace
 
 DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
-  Reader reader;
+  const std::uint64_t size = file_size(file);
+  Reader reader(size + kLibpngOverhead);
   if (!reader.ready()) return std::unexpected(std::string("out of memory"));
   png_structp png = reader.png;
   png_infop info = reader.info;
@@ -95,7 +123,6 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
     png_init_io(png, file);
     // No width or height limit of our own; the budget decides from the header.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_chunk_malloc_max(png, kMaxDecodeBytes);
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
@@ -110,6 +137,8 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
                                            sizeof(png_bytep), std::uint64_t{width} * 16 + 64 * 1024)) {
     return std::unexpected(*too_large);
   }
+  // Each working row holds up to 8 bytes a pixel.
+  reader.ceiling.bytes = std::max(size, std::uint64_t{width} * 8) + kLibpngOverhead;
 
   std::uint8_t channels = 0;
   std::uint8_t depth = 0;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/records/watermark_preset.hpp"
@@ -134,6 +135,31 @@ TEST(ImageBombs, FailFromTheHeaderWithABoundedHeap) {
     EXPECT_NE(result.error().detail().find("above the limit"), std::string::npos)
         << bomb.name << ": " << result.error().detail();
     EXPECT_LT(peak, 4 * kMiB) << bomb.name;
+  }
+}
+
+TEST(ImageBombs, ChunkLengthsDoNotDriveAllocations) {
+  // A real 8 x 8 PNG with one chunk whose length claims 600 MB that the file does not hold.
+  TempDir dir;
+  const auto source = dir.path() / "real.png";
+  testing::write_png(source, Image(testing::solid(8, 8, {10, 20, 30})));
+  const std::vector<std::uint8_t> real = testing::read_bytes(source);
+  const std::size_t after_header = 8 + 25;
+  const std::size_t before_end = real.size() - 12;
+  for (const auto& [type, at] : {std::pair{"eXIf", after_header}, std::pair{"tEXt", before_end}}) {
+    std::vector<std::uint8_t> bytes(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(at));
+    const auto length = be32(600'000'000);
+    bytes.insert(bytes.end(), length.begin(), length.end());
+    bytes.insert(bytes.end(), type, type + 4);
+    bytes.insert(bytes.end(), {'M', 'M', 0, 42, 0, 0, 0, 8});
+    bytes.insert(bytes.end(), real.begin() + static_cast<std::ptrdiff_t>(at), real.end());
+    const auto path = (dir.path() / (std::string(type) + ".png")).string();
+    testing::write_bytes(path, bytes);
+    Result<ProcessedPhoto> result;
+    const std::int64_t peak = peak_growth([&] { result = process_photo(path, plain_preset(), nullptr); });
+    ASSERT_FALSE(result.has_value()) << type;
+    EXPECT_EQ(result.error().code(), ErrorCode::ImageDecodeFailed) << type;
+    EXPECT_LT(peak, 4 * kMiB) << type;
   }
 }
 
