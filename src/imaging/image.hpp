@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/large_array.hpp"
+
 namespace quillmere::imaging {
 
 // A pixel raster: rows top to bottom, samples interleaved (1 grey, 2 grey+alpha, 3 RGB,
@@ -22,7 +24,7 @@ class Raster {
   Raster() = default;
   Raster(std::uint32_t width, std::uint32_t height, std::uint8_t channels)
       : width_(width), height_(height), channels_(channels),
-        samples_(std::make_unique_for_overwrite<T[]>(sample_count())) {}
+        samples_(make_large_array_for_overwrite<T>(sample_count())) {}
 
   Raster(Raster&&) noexcept = default;
   Raster& operator=(Raster&&) noexcept = default;
@@ -54,7 +56,7 @@ class Raster {
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::uint8_t channels_ = 0;
-  std::unique_ptr<T[]> samples_;
+  LargeArray<T> samples_;
 };
 
 using Raster8 = Raster<std::uint8_t>;
