@@ -128,6 +128,16 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
   Raster8 raster(info.output_width, info.output_height, channels);
   std::vector<std::uint8_t> cmyk_row(cmyk ? std::size_t{info.output_width} * 4 : 0);
   const bool inverted = info.saw_Adobe_marker != 0;
+  // Ends the listener's work before the raster can go (declared after it, so it goes first).
+  struct ListenerEnd {
+    RowListener* listener;
+    ~ListenerEnd() {
+      if (listener != nullptr) listener->ended();
+    }
+  } listener_end{options.listener};
+  if (options.listener != nullptr) {
+    options.listener->started(raster.rows(), info.image_width, info.image_height, reduction);
+  }
 
   ok = guarded(jpeg.errors, [&] {
     jpeg_start_decompress(&info);
@@ -149,6 +159,7 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
         for (JDIMENSION k = 0; k < count; ++k) rows[k] = raster.row(y + k);
         jpeg_read_scanlines(&info, rows, count);
       }
+      if (options.listener != nullptr) options.listener->written(info.output_scanline);
     }
     // Not finishing: once every scanline is in, a missing end marker loses nothing.
   });

@@ -10,11 +10,31 @@
 
 namespace quillmere::imaging {
 
+// Told about an image's rows while a decoder writes them, so that work on them can start
+// before the last row is in. Only decoders that write rows top to bottom in one pass (JPEG)
+// call it; for others the caller works on the finished image.
+class RowListener {
+ public:
+  // Before the first row is written: the rows being filled, the stored size before any
+  // reduction and the reduction (as in DecodedImage).
+  virtual void started(RasterRows<std::uint8_t> rows, std::uint32_t full_width, std::uint32_t full_height,
+                       std::uint32_t reduction) noexcept = 0;
+  // Rows [0, rows) are written.
+  virtual void written(std::uint32_t rows) noexcept = 0;
+  // The decoder is done with the rows, complete or not; the listener's work on them must be
+  // over when this returns, as the rows may then be freed.
+  virtual void ended() noexcept = 0;
+
+ protected:
+  ~RowListener() = default;
+};
+
 struct DecodeOptions {
   // When not 0, the caller fits the image within fit_limit x fit_limit afterwards; a decoder
   // may then hand back a reduced image (JPEG DCT scaling) that is still at least as large as
   // the fitted size on both axes.
   std::uint32_t fit_limit = 0;
+  RowListener* listener = nullptr;
 };
 
 struct DecodedImage {

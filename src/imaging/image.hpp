@@ -13,6 +13,18 @@
 
 namespace quillmere::imaging {
 
+// Read-only rows of a raster owned elsewhere. A raster's storage stays where it is when the
+// raster moves, so the rows stay valid as long as the storage lives.
+template <typename T>
+struct RasterRows {
+  const T* samples = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint8_t channels = 0;
+
+  const T* row(std::uint32_t y) const noexcept { return samples + std::size_t{width} * channels * y; }
+};
+
 // A pixel raster: rows top to bottom, samples interleaved (1 grey, 2 grey+alpha, 3 RGB,
 // 4 RGBA; alpha straight). The buffer is left uninitialised on construction: every producer
 // writes each sample.
@@ -47,6 +59,7 @@ class Raster {
   std::span<const T> samples() const noexcept { return {samples_.get(), sample_count()}; }
   T* row(std::uint32_t y) noexcept { return samples_.get() + row_samples() * y; }
   const T* row(std::uint32_t y) const noexcept { return samples_.get() + row_samples() * y; }
+  RasterRows<T> rows() const noexcept { return {samples_.get(), width_, height_, channels_}; }
   T* pixel(std::uint32_t x, std::uint32_t y) noexcept { return row(y) + std::size_t{x} * channels_; }
   const T* pixel(std::uint32_t x, std::uint32_t y) const noexcept {
     return row(y) + std::size_t{x} * channels_;

@@ -1,11 +1,12 @@
 #include "imaging/photo_pipeline.hpp"
 
 #include <chrono>
-
+#include <optional>
 
 #include "imaging/decode.hpp"
 #include "imaging/orientation.hpp"
 #include "imaging/resample.hpp"
+#include "imaging/streaming_fit.hpp"
 #include "imaging/watermark.hpp"
 
 namespace quillmere::imaging {
@@ -17,11 +18,6 @@ Result<std::vector<std::uint8_t>> encode_jpeg(const Raster8& rgba, const std::st
 }
 
 namespace {
-
-bool swaps_axes(Orientation orientation) noexcept {
-  return orientation == Orientation::Transpose || orientation == Orientation::Rotate90 ||
-         orientation == Orientation::Transverse || orientation == Orientation::Rotate270;
-}
 
 // Runs `step`, adding its wall time to *slot when there is one.
 template <typename Step>
@@ -41,19 +37,20 @@ double* slot(StageTimes* times, double StageTimes::*member) { return times != nu
 
 // The upright photo fitted within `limit`, by the rule of fit_size applied to its full upright
 // size. The fit is made on the stored image, which a decoder may have reduced (its pixels then
-// stand for full / reduction source pixels), and the small result is turned upright.
-Result<Image> fitted_photo(DecodedImage decoded, std::uint32_t limit, const std::string& path,
-                           MemoryBudget& budget, PipelineOptions options) {
+// stand for full / reduction source pixels), and the small result is turned upright. `streamed`
+// is the stored image already fitted while it was decoded, when it was.
+Result<Image> fitted_photo(DecodedImage decoded, std::optional<Image> streamed, std::uint32_t limit,
+                           const std::string& path, MemoryBudget& budget, PipelineOptions options) {
   const Threads threads = options.threads;
-  const bool swaps = swaps_axes(decoded.orientation);
   const Size full{decoded.full_width, decoded.full_height};
-  const Size upright = swaps ? Size{full.height, full.width} : full;
   Image small;
-  if (!needs_fit(upright, limit)) {
+  if (streamed) {
+    small = std::move(*streamed);
+  } else if (!needs_fit(full, limit)) {
     small = std::move(decoded.image);
   } else {
-    const Size fitted = fit_size(upright, limit);
-    const Size stored = swaps ? Size{fitted.height, fitted.width} : fitted;
+    // fit_size treats both axes alike, so the stored image fits to the stored fitted size.
+    const Size stored = fit_size(full, limit);
     const std::uint64_t sample_bytes = decoded.image.is_16bit() ? 2 : 1;
     if (auto too_large = budget.charge_image(stored.width, stored.height, sample_bytes * decoded.image.channels())) {
       return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, *too_large));
@@ -62,18 +59,29 @@ Result<Image> fitted_photo(DecodedImage decoded, std::uint32_t limit, const std:
     const Extent extent{full.width / reduction, full.height / reduction};
     small = timed(slot(options.times, &StageTimes::fit),
                   [&] { return resize_lanczos3(decoded.image, stored, threads, extent); });
-    decoded.image = Image();
   }
+  decoded.image = Image();
   return timed(slot(options.times, &StageTimes::orient),
                [&] { return apply_orientation(std::move(small), decoded.orientation, threads); });
 }
 
 Result<Image> decode_and_fit(const std::string& path, std::uint32_t limit, MemoryBudget& budget,
                              PipelineOptions options) {
-  auto decoded = timed(slot(options.times, &StageTimes::decode),
-                       [&] { return decode_image_file(path, {.fit_limit = limit}, budget); });
+  StreamingFit streaming(limit, options.threads, budget);
+  auto decoded = timed(slot(options.times, &StageTimes::decode), [&] {
+    return decode_image_file(path, {.fit_limit = limit, .listener = &streaming}, budget);
+  });
   if (!decoded) return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, decoded.error()));
-  return fitted_photo(std::move(*decoded), limit, path, budget, options);
+  if (options.times != nullptr) {
+    // The decoder's end waited for the rest of the fit that ran beside it.
+    options.times->decode -= streaming.tail_ms();
+    options.times->fit += streaming.tail_ms();
+  }
+  auto streamed = streaming.take();
+  if (streamed && !*streamed) return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, streamed->error()));
+  std::optional<Image> fitted;
+  if (streamed) fitted = std::move(**streamed);
+  return fitted_photo(std::move(*decoded), std::move(fitted), limit, path, budget, options);
 }
 
 }  // namespace

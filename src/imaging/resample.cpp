@@ -220,11 +220,12 @@ void pack_row(const float* line, std::size_t width, float* out) noexcept {
 }
 
 template <typename T, std::size_t C>
-Raster<T> resize_channels(const Raster<T>& source, Size size, Threads threads, Extent extent) {
+Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Extent extent,
+                          const RowProgress* arriving) {
   constexpr std::size_t P = kPadded<C>;
-  Raster<T> out(size.width, size.height, source.channels());
-  const Axis ax = plan_axis(source.width(), size.width, extent.width);
-  const Axis ay = plan_axis(source.height(), size.height, extent.height);
+  Raster<T> out(size.width, size.height, source.channels);
+  const Axis ax = plan_axis(source.width, size.width, extent.width);
+  const Axis ay = plan_axis(source.height, size.height, extent.height);
   const bool horizontal = !ax.identity;
   const bool vertical = !ay.identity;
   const Kernel columns = horizontal ? make_kernel(ax.samples, size.width, ax.extent) : Kernel{};
@@ -242,17 +243,22 @@ Raster<T> resize_channels(const Raster<T>& source, Size size, Threads threads, E
     std::vector<const float*> window(ring_rows);
     std::vector<float> sums(vertical ? row_samples : 0);
     std::int64_t next = -1;  // first (boxed) source row not yet in the ring
+    bool abandoned = false;  // the source rows stopped arriving: the result is not wanted
     const auto produce = [&](std::uint32_t y) {
       float* slot = ring.data() + (y % ring_rows) * row_samples;
+      const std::uint32_t top = y * ay.box;
+      const std::uint32_t bottom = std::min(source.height, top + ay.box);
+      if (arriving != nullptr && !arriving->wait_for(bottom)) {
+        abandoned = true;
+        return;
+      }
       if (ax.box == 1 && ay.box == 1) {
-        load_row<T, C>(source.row(y), source.width(), line.data());
+        load_row<T, C>(source.row(y), source.width, line.data());
       } else {
         std::fill(line.begin(), line.end(), 0.0F);
-        const std::uint32_t top = y * ay.box;
-        const std::uint32_t bottom = std::min(source.height(), top + ay.box);
-        for (std::uint32_t sy = top; sy < bottom; ++sy) add_boxed_row<T, C>(source.row(sy), source.width(), ax.box, line.data());
+        for (std::uint32_t sy = top; sy < bottom; ++sy) add_boxed_row<T, C>(source.row(sy), source.width, ax.box, line.data());
         for (std::uint32_t b = 0; b < ax.samples; ++b) {
-          const std::uint32_t cols = std::min(ax.box, source.width() - b * ax.box);
+          const std::uint32_t cols = std::min(ax.box, source.width - b * ax.box);
           const float scale = 1.0F / static_cast<float>(std::uint64_t{cols} * (bottom - top));
           for (std::size_t c = 0; c < C; ++c) line[b * P + c] *= scale;
         }
@@ -267,7 +273,8 @@ Raster<T> resize_channels(const Raster<T>& source, Size size, Threads threads, E
       const std::uint32_t first = vertical ? rows.first[y] : y;
       const std::uint32_t count = vertical ? rows.count[y] : 1;
       if (next < first) next = first;
-      for (; next < static_cast<std::int64_t>(first) + count; ++next) produce(static_cast<std::uint32_t>(next));
+      for (; next < static_cast<std::int64_t>(first) + count && !abandoned; ++next) produce(static_cast<std::uint32_t>(next));
+      if (abandoned) return;
       T* target = out.row(y);
       if (!vertical) {
         const float* only = ring.data() + (y % ring_rows) * row_samples;
@@ -285,16 +292,26 @@ Raster<T> resize_channels(const Raster<T>& source, Size size, Threads threads, E
   return out;
 }
 
+template <typename T>
+Raster<T> resize_rows(RasterRows<T> source, Size size, Threads threads, Extent extent, const RowProgress* arriving) {
+  switch (source.channels) {
+    case 1: return resize_channels<T, 1>(source, size, threads, extent, arriving);
+    case 2: return resize_channels<T, 2>(source, size, threads, extent, arriving);
+    case 3: return resize_channels<T, 3>(source, size, threads, extent, arriving);
+    default: return resize_channels<T, 4>(source, size, threads, extent, arriving);
+  }
+}
+
 }  // namespace
 
 template <typename T>
 Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads, Extent extent) {
-  switch (source.channels()) {
-    case 1: return resize_channels<T, 1>(source, size, threads, extent);
-    case 2: return resize_channels<T, 2>(source, size, threads, extent);
-    case 3: return resize_channels<T, 3>(source, size, threads, extent);
-    default: return resize_channels<T, 4>(source, size, threads, extent);
-  }
+  return resize_rows(source.rows(), size, threads, extent, nullptr);
+}
+
+Raster8 resize_lanczos3_as_rows_arrive(RasterRows<std::uint8_t> source, Size size, Threads threads, Extent extent,
+                                       const RowProgress& arriving) {
+  return resize_rows(source, size, threads, extent, &arriving);
 }
 
 template Raster8 resize_lanczos3(const Raster8&, Size, Threads, Extent);

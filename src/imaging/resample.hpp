@@ -4,6 +4,7 @@
 
 #include "imaging/image.hpp"
 #include "core/parallel_for.hpp"
+#include "imaging/row_progress.hpp"
 
 namespace quillmere::imaging {
 
@@ -38,6 +39,11 @@ struct Extent {
 template <typename T>
 Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads = {}, Extent extent = {});
 Image resize_lanczos3(const Image& source, Size size, Threads threads = {}, Extent extent = {});
+
+// resize_lanczos3 of rows that are still being written: each source row is read once
+// `arriving` says it is in. The result is the same as resizing the finished rows.
+Raster8 resize_lanczos3_as_rows_arrive(RasterRows<std::uint8_t> source, Size size, Threads threads, Extent extent,
+                                       const RowProgress& arriving);
 
 // The image fitted within limit x limit by the rule of fit_size, or an unchanged copy.
 Image fit_within(const Image& image, std::uint32_t limit, Threads threads = {});

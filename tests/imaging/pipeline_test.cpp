@@ -95,19 +95,24 @@ TEST(ProcessPhoto, ALongerSideEqualToTheLimitIsNotResampled) {
 }
 
 TEST(ProcessPhoto, SameInputGivesTheSameBytesOnAnyThreadCount) {
+  // On more than one thread a JPEG is fitted while it is decoded; the bytes must not change.
+  // The second photo is decoded at half size (an odd extent) and stored on its side.
   TempDir dir;
   testing::write_jpeg(dir.path() / "photo.jpg", noise(1300, 900, 3, 7));
-  const auto path = (dir.path() / "photo.jpg").string();
-  for (const auto position : {WatermarkPosition::BottomRight, WatermarkPosition::Random}) {
-    seed_thread_random(5);
-    const auto one = process_photo(path, text_preset("Quillmere", 700, position), nullptr, {Threads{1}});
-    ASSERT_TRUE(one.has_value());
-    for (const unsigned threads : {2U, 5U, 16U}) {
+  testing::write_jpeg(dir.path() / "reduced.jpg", noise(1701, 1133, 3, 6), testing::exif_with_orientation(6));
+  for (const char* name : {"photo.jpg", "reduced.jpg"}) {
+    const auto path = (dir.path() / name).string();
+    for (const auto position : {WatermarkPosition::BottomRight, WatermarkPosition::Random}) {
       seed_thread_random(5);
-      const auto many = process_photo(path, text_preset("Quillmere", 700, position), nullptr, {Threads{threads}});
-      ASSERT_TRUE(many.has_value());
-      EXPECT_EQ(one->photo, many->photo) << threads;
-      EXPECT_EQ(one->thumbnail, many->thumbnail) << threads;
+      const auto one = process_photo(path, text_preset("Quillmere", 700, position), nullptr, {Threads{1}});
+      ASSERT_TRUE(one.has_value());
+      for (const unsigned threads : {2U, 5U, 16U}) {
+        seed_thread_random(5);
+        const auto many = process_photo(path, text_preset("Quillmere", 700, position), nullptr, {Threads{threads}});
+        ASSERT_TRUE(many.has_value());
+        EXPECT_EQ(one->photo, many->photo) << name << " " << threads;
+        EXPECT_EQ(one->thumbnail, many->thumbnail) << name << " " << threads;
+      }
     }
   }
 }
@@ -174,6 +179,19 @@ TEST(ProcessPhoto, FailuresCarryThePhotoPath) {
   ASSERT_FALSE(wrong.has_value());
   EXPECT_EQ(wrong.error().code(), ErrorCode::ImageDecodeFailed);
   EXPECT_EQ(wrong.error().subject(), mislabelled);
+
+  // A JPEG that ends half-way fails while its rows are being fitted beside the decoder.
+  testing::write_jpeg(dir.path() / "whole.jpg", noise(1600, 1200, 3, 11));
+  std::vector<std::uint8_t> half = testing::read_bytes(dir.path() / "whole.jpg");
+  half.resize(half.size() / 2);
+  const std::string cut = (dir.path() / "cut.jpg").string();
+  testing::write_bytes(cut, half);
+  for (const unsigned threads : {1U, 4U}) {
+    const auto truncated = process_photo(cut, text_preset("x", 700), nullptr, {Threads{threads}});
+    ASSERT_FALSE(truncated.has_value());
+    EXPECT_EQ(truncated.error().code(), ErrorCode::ImageDecodeFailed);
+    EXPECT_EQ(truncated.error().subject(), cut);
+  }
 
   const auto too_wide = process_photo(wide, text_preset("x", 0), nullptr);
   ASSERT_FALSE(too_wide.has_value());

@@ -1,0 +1,51 @@
+#include "imaging/streaming_fit.hpp"
+
+#include <chrono>
+
+namespace quillmere::imaging {
+
+void StreamingFit::started(RasterRows<std::uint8_t> rows, std::uint32_t full_width, std::uint32_t full_height,
+                           std::uint32_t reduction) noexcept {
+  const Size full{full_width, full_height};
+  // With one CPU the decoder and the fit would only take turns.
+  if (!needs_fit(full, limit_) || threads_.resolve() < 2) return;
+  const Size size = fit_size(full, limit_);
+  const Extent extent{full_width / static_cast<double>(reduction), full_height / static_cast<double>(reduction)};
+  try {
+    if (auto too_large = budget_.charge_image(size.width, size.height, rows.channels)) {
+      refused_ = std::move(*too_large);
+      ran_ = true;
+      return;
+    }
+    height_ = rows.height;
+    worker_ = std::jthread([this, rows, size, extent] {
+      try {
+        fitted_ = resize_lanczos3_as_rows_arrive(rows, size, threads_, extent, progress_);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+    ran_ = true;
+  } catch (...) {
+    // No memory or no thread to be had: the caller fits the finished image.
+  }
+}
+
+void StreamingFit::ended() noexcept {
+  if (!worker_.joinable()) return;
+  if (written_ < height_) progress_.abandon();
+  const auto start = std::chrono::steady_clock::now();
+  worker_.join();
+  tail_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::optional<std::expected<Image, std::string>> StreamingFit::take() {
+  ended();
+  if (!ran_) return std::nullopt;
+  if (refused_) return std::unexpected(*refused_);
+  if (failure_) std::rethrow_exception(failure_);
+  if (written_ < height_) return std::nullopt;
+  return Image(std::move(fitted_));
+}
+
+}  // namespace quillmere::imaging

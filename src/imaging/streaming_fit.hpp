@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <expected>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/parallel_for.hpp"
+#include "imaging/decode.hpp"
+#include "imaging/memory_budget.hpp"
+#include "imaging/resample.hpp"
+#include "imaging/row_progress.hpp"
+
+namespace quillmere::imaging {
+
+// Fits an image within limit x limit (the rule of fit_size on its full stored size) while its
+// decoder writes the rows: the fit runs on its own threads and follows the decoder down the
+// image, so decoding and resampling overlap. Give it to the decoder as its RowListener.
+class StreamingFit final : public RowListener {
+ public:
+  StreamingFit(std::uint32_t limit, Threads threads, MemoryBudget& budget) noexcept
+      : limit_(limit), threads_(threads), budget_(budget) {}
+  StreamingFit(const StreamingFit&) = delete;
+  StreamingFit& operator=(const StreamingFit&) = delete;
+  ~StreamingFit() { ended(); }
+
+  void started(RasterRows<std::uint8_t> rows, std::uint32_t full_width, std::uint32_t full_height,
+               std::uint32_t reduction) noexcept override;
+  void written(std::uint32_t rows) noexcept override {
+    written_ = rows;
+    progress_.advance(rows);
+  }
+  void ended() noexcept override;
+
+  // After the decoder returned: the fitted image, or the budget's refusal of it; nullopt when
+  // no fit ran here (none was needed, or the decoder does not report rows). Rethrows what
+  // the fit threw.
+  std::optional<std::expected<Image, std::string>> take();
+
+  // Wall milliseconds the decoder's end waited for the fit to finish.
+  double tail_ms() const noexcept { return tail_ms_; }
+
+ private:
+  std::uint32_t limit_;
+  Threads threads_;
+  MemoryBudget& budget_;
+  RowProgress progress_;
+  std::uint32_t height_ = 0;  // rows the decoder will write
+  std::uint32_t written_ = 0;
+  std::optional<std::string> refused_;
+  Raster8 fitted_;
+  std::exception_ptr failure_;
+  std::jthread worker_;
+  bool ran_ = false;
+  double tail_ms_ = 0.0;
+};
+
+}  // namespace quillmere::imaging
