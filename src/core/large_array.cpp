@@ -19,12 +19,11 @@ void* allocate_large_block(std::size_t bytes) {
     if (block == nullptr) throw std::bad_alloc();
     return block;
   }
-  if (bytes > SIZE_MAX - kHugePage) throw std::bad_alloc();
-  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* block = std::aligned_alloc(kHugePage, rounded);
-  if (block == nullptr) throw std::bad_alloc();
-  // Advice only: without transparent huge pages the block is mapped in small pages as usual.
-  (void)::madvise(block, rounded, MADV_HUGEPAGE);
+  void* block = nullptr;
+  if (::posix_memalign(&block, kHugePage, bytes) != 0) throw std::bad_alloc();
+  // Advice only, and for the whole huge pages alone: a huge page at the tail would count 2 MiB
+  // of resident memory for the few bytes that reach into it.
+  (void)::madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
   return block;
 }
 

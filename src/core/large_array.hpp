@@ -17,9 +17,9 @@ template <typename T>
 using LargeArray = std::unique_ptr<T[], FreeBlock>;
 
 // Uninitialised memory of `bytes` bytes, freed by FreeBlock. Blocks of 2 MiB and more are
-// aligned to 2 MiB and advised for transparent huge pages, so the kernel maps them a huge page
-// per fault rather than 4 KiB per fault: on a large raster, 4 KiB faults cost more time than
-// the pixel work. Throws std::bad_alloc when no memory is left.
+// aligned to 2 MiB and their whole 2 MiB pages advised for transparent huge pages, so the
+// kernel maps them a huge page per fault rather than 4 KiB per fault: on a large raster, 4 KiB
+// faults cost more time than the pixel work. Throws std::bad_alloc when no memory is left.
 void* allocate_large_block(std::size_t bytes);
 
 template <typename T>
