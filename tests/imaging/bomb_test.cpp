@@ -45,11 +45,16 @@ void on_free(const volatile void* pointer) {
   heap_now.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(pointer)));
 }
 
+// Installs the hooks once: the runtime keeps a list, and hooks installed twice count twice.
+bool install_heap_hooks() {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+  return installed;
+}
+
 // The heap's peak growth while `work` runs, in bytes.
 template <typename Work>
 std::int64_t peak_growth(Work&& work) {
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
-  EXPECT_TRUE(installed);
+  EXPECT_TRUE(install_heap_hooks());
   const std::int64_t start = heap_now.load();
   heap_peak = start;
   work();
