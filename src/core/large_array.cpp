@@ -8,6 +8,7 @@ namespace quillmere {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} * 1024 * 1024;
+constexpr std::uintptr_t kPage = 4096;
 
 }  // namespace
 
@@ -25,6 +26,13 @@ void* allocate_large_block(std::size_t bytes) {
   // of resident memory for the few bytes that reach into it.
   (void)::madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
   return block;
+}
+
+void discard_pages(void* block, std::size_t from, std::size_t to) noexcept {
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + from + kPage - 1) / kPage * kPage;
+  const std::uintptr_t last = (start + to) / kPage * kPage;
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 }  // namespace quillmere

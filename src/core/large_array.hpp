@@ -22,6 +22,10 @@ using LargeArray = std::unique_ptr<T[], FreeBlock>;
 // faults cost more time than the pixel work. Throws std::bad_alloc when no memory is left.
 void* allocate_large_block(std::size_t bytes);
 
+// Hands the whole pages within bytes [from, to) of `block` back to the system; they read as
+// zero afterwards. For data that will not be read again.
+void discard_pages(void* block, std::size_t from, std::size_t to) noexcept;
+
 template <typename T>
 LargeArray<T> make_large_array_for_overwrite(std::size_t count) {
   static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);

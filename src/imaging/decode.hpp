@@ -16,7 +16,9 @@ namespace quillmere::imaging {
 class RowListener {
  public:
   // Before the first row is written: the rows being filled, the stored size before any
-  // reduction and the reduction (as in DecodedImage).
+  // reduction and the reduction (as in DecodedImage). A listener may give the memory of rows
+  // it is done with back to the system (discard_pages); the decoded image's pixels are then
+  // not for use.
   virtual void started(RasterRows<std::uint8_t> rows, std::uint32_t full_width, std::uint32_t full_height,
                        std::uint32_t reduction) noexcept = 0;
   // Rows [0, rows) are written.

@@ -1,6 +1,7 @@
 #include "imaging/resample.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -219,9 +220,16 @@ void pack_row(const float* line, std::size_t width, float* out) noexcept {
   }
 }
 
+// What a resize of rows still being written needs besides them: when each row is in, and
+// whom to tell which rows it will not read again.
+struct Streaming {
+  const RowProgress& arriving;
+  RowsPassed& passed;
+};
+
 template <typename T, std::size_t C>
 Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Extent extent,
-                          const RowProgress* arriving) {
+                          const Streaming* streaming) {
   constexpr std::size_t P = kPadded<C>;
   Raster<T> out(size.width, size.height, source.channels);
   const Axis ax = plan_axis(source.width, size.width, extent.width);
@@ -232,10 +240,22 @@ Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Exte
   const Kernel rows = vertical ? make_kernel(ay.samples, size.height, ay.extent) : Kernel{};
   const std::size_t row_samples = std::size_t{size.width} * C;
 
-  // One range per thread: each range refills its ring at its top edge, so small ranges
-  // would filter the rows there again.
-  const std::size_t per_thread = std::size_t{size.height} / threads.resolve();
-  parallel_for(size.height, threads, std::max<std::size_t>(16, per_thread), [&](std::size_t begin, std::size_t end) {
+  // The first source row that output row y reads.
+  const auto first_source_row = [&](std::size_t y) {
+    return (vertical ? rows.first[y] : static_cast<std::uint32_t>(y)) * ay.box;
+  };
+  // When streaming, the lowest source row each band may still read, and a report of the lowest
+  // of them all once a band has moved on.
+  std::vector<std::atomic<std::uint32_t>> lowest;
+  const auto move_on = [&](std::atomic<std::uint32_t>& mine, std::uint32_t row) {
+    mine.store(row, std::memory_order_release);
+    std::uint32_t all = source.height;
+    for (const auto& band : lowest) all = std::min(all, band.load(std::memory_order_acquire));
+    streaming->passed.passed(all);
+  };
+
+  // Output rows [begin, end); `low` is the band's lowest source row when streaming.
+  const auto fit_rows = [&](std::size_t begin, std::size_t end, std::atomic<std::uint32_t>* low) {
     // Horizontally filtered (boxed) source rows, kept in a ring as long as a window needs them.
     const std::size_t ring_rows = vertical ? rows.max_count : 1;
     std::vector<float> ring(ring_rows * row_samples);
@@ -248,7 +268,7 @@ Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Exte
       float* slot = ring.data() + (y % ring_rows) * row_samples;
       const std::uint32_t top = y * ay.box;
       const std::uint32_t bottom = std::min(source.height, top + ay.box);
-      if (arriving != nullptr && !arriving->wait_for(bottom)) {
+      if (streaming != nullptr && !streaming->arriving.wait_for(bottom)) {
         abandoned = true;
         return;
       }
@@ -272,6 +292,7 @@ Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Exte
     for (auto y = static_cast<std::uint32_t>(begin); y < end; ++y) {
       const std::uint32_t first = vertical ? rows.first[y] : y;
       const std::uint32_t count = vertical ? rows.count[y] : 1;
+      if (low != nullptr && first_source_row(y) != low->load(std::memory_order_relaxed)) move_on(*low, first_source_row(y));
       if (next < first) next = first;
       for (; next < static_cast<std::int64_t>(first) + count && !abandoned; ++next) produce(static_cast<std::uint32_t>(next));
       if (abandoned) return;
@@ -288,17 +309,36 @@ Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Exte
       for (std::uint32_t t = 1; t < count; ++t) accumulate_row(acc, window[t], w[t], row_samples, false);
       for (std::size_t k = 0; k < row_samples; ++k) target[k] = to_sample<T>(acc[k]);
     }
+    if (low != nullptr) move_on(*low, source.height);
+  };
+
+  const std::size_t workers = threads.resolve();
+  if (streaming == nullptr) {
+    // One range per thread: each range refills its ring at its top edge, so small ranges
+    // would filter the rows there again.
+    const std::size_t per_thread = std::size_t{size.height} / workers;
+    parallel_for(size.height, threads, std::max<std::size_t>(16, per_thread),
+                 [&](std::size_t begin, std::size_t end) { fit_rows(begin, end, nullptr); });
+    return out;
+  }
+  // One band per thread, each following the decoder down its part of the image.
+  const std::size_t bands = std::clamp<std::size_t>(size.height / 16, 1, workers);
+  const auto band_start = [&](std::size_t band) { return std::size_t{size.height} * band / bands; };
+  lowest = std::vector<std::atomic<std::uint32_t>>(bands);
+  for (std::size_t band = 0; band < bands; ++band) lowest[band].store(first_source_row(band_start(band)));
+  parallel_for(bands, threads, 1, [&](std::size_t first_band, std::size_t end_band) {
+    for (std::size_t band = first_band; band < end_band; ++band) fit_rows(band_start(band), band_start(band + 1), &lowest[band]);
   });
   return out;
 }
 
 template <typename T>
-Raster<T> resize_rows(RasterRows<T> source, Size size, Threads threads, Extent extent, const RowProgress* arriving) {
+Raster<T> resize_rows(RasterRows<T> source, Size size, Threads threads, Extent extent, const Streaming* streaming) {
   switch (source.channels) {
-    case 1: return resize_channels<T, 1>(source, size, threads, extent, arriving);
-    case 2: return resize_channels<T, 2>(source, size, threads, extent, arriving);
-    case 3: return resize_channels<T, 3>(source, size, threads, extent, arriving);
-    default: return resize_channels<T, 4>(source, size, threads, extent, arriving);
+    case 1: return resize_channels<T, 1>(source, size, threads, extent, streaming);
+    case 2: return resize_channels<T, 2>(source, size, threads, extent, streaming);
+    case 3: return resize_channels<T, 3>(source, size, threads, extent, streaming);
+    default: return resize_channels<T, 4>(source, size, threads, extent, streaming);
   }
 }
 
@@ -310,8 +350,9 @@ Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads, E
 }
 
 Raster8 resize_lanczos3_as_rows_arrive(RasterRows<std::uint8_t> source, Size size, Threads threads, Extent extent,
-                                       const RowProgress& arriving) {
-  return resize_rows(source, size, threads, extent, &arriving);
+                                       const RowProgress& arriving, RowsPassed& passed) {
+  const Streaming streaming{arriving, passed};
+  return resize_rows(source, size, threads, extent, &streaming);
 }
 
 template Raster8 resize_lanczos3(const Raster8&, Size, Threads, Extent);

@@ -40,10 +40,22 @@ template <typename T>
 Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads = {}, Extent extent = {});
 Image resize_lanczos3(const Image& source, Size size, Threads threads = {}, Extent extent = {});
 
+// Told which source rows a resize of arriving rows will not read again.
+class RowsPassed {
+ public:
+  // Source rows [0, row) will not be read again. Called from the resize's threads, maybe at
+  // once and out of order: a lower `row` may come after a higher one.
+  virtual void passed(std::uint32_t row) noexcept = 0;
+
+ protected:
+  ~RowsPassed() = default;
+};
+
 // resize_lanczos3 of rows that are still being written: each source row is read once
-// `arriving` says it is in. The result is the same as resizing the finished rows.
+// `arriving` says it is in, and `passed` hears which rows are no longer needed. The result is
+// the same as resizing the finished rows; when the rows are abandoned it is unspecified.
 Raster8 resize_lanczos3_as_rows_arrive(RasterRows<std::uint8_t> source, Size size, Threads threads, Extent extent,
-                                       const RowProgress& arriving);
+                                       const RowProgress& arriving, RowsPassed& passed);
 
 // The image fitted within limit x limit by the rule of fit_size, or an unchanged copy.
 Image fit_within(const Image& image, std::uint32_t limit, Threads threads = {});

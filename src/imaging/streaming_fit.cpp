@@ -1,6 +1,9 @@
 #include "imaging/streaming_fit.hpp"
 
+#include <algorithm>
 #include <chrono>
+
+#include "core/large_array.hpp"
 
 namespace quillmere::imaging {
 
@@ -18,9 +21,10 @@ void StreamingFit::started(RasterRows<std::uint8_t> rows, std::uint32_t full_wid
       return;
     }
     height_ = rows.height;
+    rows_ = rows;
     worker_ = std::jthread([this, rows, size, extent] {
       try {
-        fitted_ = resize_lanczos3_as_rows_arrive(rows, size, threads_, extent, progress_);
+        fitted_ = resize_lanczos3_as_rows_arrive(rows, size, threads_, extent, progress_, *this);
       } catch (...) {
         failure_ = std::current_exception();
       }
@@ -37,6 +41,20 @@ void StreamingFit::ended() noexcept {
   const auto start = std::chrono::steady_clock::now();
   worker_.join();
   tail_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void StreamingFit::passed(std::uint32_t row) noexcept {
+  // In steps of 2 MiB, the size of the huge pages that hold the rows.
+  constexpr std::size_t kStep = std::size_t{2} * 1024 * 1024;
+  const std::size_t row_bytes = std::size_t{rows_.width} * rows_.channels;
+  const std::size_t below = std::min<std::size_t>(row, rows_.height) * row_bytes / kStep * kStep;
+  std::size_t done = discarded_.load(std::memory_order_relaxed);
+  while (below > done) {
+    if (discarded_.compare_exchange_weak(done, below, std::memory_order_relaxed)) {
+      discard_pages(const_cast<std::uint8_t*>(rows_.samples), done, below);
+      return;
+    }
+  }
 }
 
 std::optional<std::expected<Image, std::string>> StreamingFit::take() {

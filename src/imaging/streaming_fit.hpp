@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <expected>
@@ -17,8 +19,10 @@ namespace quillmere::imaging {
 
 // Fits an image within limit x limit (the rule of fit_size on its full stored size) while its
 // decoder writes the rows: the fit runs on its own threads and follows the decoder down the
-// image, so decoding and resampling overlap. Give it to the decoder as its RowListener.
-class StreamingFit final : public RowListener {
+// image, so decoding and resampling overlap, and the memory of the rows it has passed goes
+// back to the system, so the decoded image is never whole in memory (its pixels are not for
+// use afterwards). Give it to the decoder as its RowListener.
+class StreamingFit final : public RowListener, public RowsPassed {
  public:
   StreamingFit(std::uint32_t limit, Threads threads, MemoryBudget& budget) noexcept
       : limit_(limit), threads_(threads), budget_(budget) {}
@@ -33,6 +37,7 @@ class StreamingFit final : public RowListener {
     progress_.advance(rows);
   }
   void ended() noexcept override;
+  void passed(std::uint32_t row) noexcept override;
 
   // After the decoder returned: the fitted image, or the budget's refusal of it; nullopt when
   // no fit ran here (none was needed, or the decoder does not report rows). Rethrows what
@@ -47,6 +52,8 @@ class StreamingFit final : public RowListener {
   Threads threads_;
   MemoryBudget& budget_;
   RowProgress progress_;
+  RasterRows<std::uint8_t> rows_;
+  std::atomic<std::size_t> discarded_{0};  // bytes at the start of the rows given back
   std::uint32_t height_ = 0;  // rows the decoder will write
   std::uint32_t written_ = 0;
   std::optional<std::string> refused_;

@@ -2,12 +2,14 @@
 // the reduced image stands for full / reduction pixels, not its rounded size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "fixture_images.hpp"
 #include "imaging/decode.hpp"
+#include "imaging/photo_pipeline.hpp"
 #include "imaging/resample.hpp"
 #include "support/temp_dir.hpp"
 
@@ -78,6 +80,12 @@ TEST(ReducedDecode, FitsAsCloseToAFullDecodeAtTheFarEdgeAsAtTheNear) {
     EXPECT_GT(far, near - 1.0) << c.size.width << ": near " << near << " dB, far " << far << " dB";
     EXPECT_GT(quadrant_psnr(reference, fitted, 1, 0), near - 1.0) << c.size.width;
     EXPECT_GT(quadrant_psnr(reference, fitted, 0, 1), near - 1.0) << c.size.width;
+
+    // Fitted while decoding, its passed rows given back as it goes: the same pixels.
+    const auto streamed = upright_fitted_photo(path, 2048, {Threads{4}});
+    ASSERT_TRUE(streamed.has_value());
+    const Raster8 streamed_rgba = to_rgba8(*streamed);
+    EXPECT_TRUE(std::ranges::equal(streamed_rgba.samples(), fitted.samples())) << c.size.width;
   }
 }
 
