@@ -10,8 +10,7 @@ namespace quillmere::imaging {
 void StreamingFit::started(RasterRows<std::uint8_t> rows, std::uint32_t full_width, std::uint32_t full_height,
                            std::uint32_t reduction) noexcept {
   const Size full{full_width, full_height};
-  // With one CPU the decoder and the fit would only take turns.
-  if (!needs_fit(full, limit_) || threads_.resolve() < 2) return;
+  if (!needs_fit(full, limit_)) return;
   const Size size = fit_size(full, limit_);
   const Extent extent{full_width / static_cast<double>(reduction), full_height / static_cast<double>(reduction)};
   try {

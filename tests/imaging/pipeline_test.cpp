@@ -95,7 +95,7 @@ TEST(ProcessPhoto, ALongerSideEqualToTheLimitIsNotResampled) {
 }
 
 TEST(ProcessPhoto, SameInputGivesTheSameBytesOnAnyThreadCount) {
-  // On more than one thread a JPEG is fitted while it is decoded; the bytes must not change.
+  // A JPEG is fitted while it is decoded, on as many threads as given: the bytes must not change.
   // The second photo is decoded at half size (an odd extent) and stored on its side.
   TempDir dir;
   testing::write_jpeg(dir.path() / "photo.jpg", noise(1300, 900, 3, 7));
