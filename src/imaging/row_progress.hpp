@@ -10,10 +10,11 @@ namespace quillmere::imaging {
 // read the rows written so far.
 class RowProgress {
  public:
-  // Rows [0, rows) are written; `rows` never goes down.
-  void advance(std::uint32_t rows) noexcept {
+  // Rows [0, rows) are written; `rows` never goes down. Waiting readers are woken only when
+  // `wake` is set: waking them for every few rows costs the writer more than the readers gain.
+  void advance(std::uint32_t rows, bool wake = true) noexcept {
     rows_.store(rows, std::memory_order_release);
-    rows_.notify_all();
+    if (wake) rows_.notify_all();
   }
 
   // No more rows will be written: every wait ends, and waits for rows not yet written fail.

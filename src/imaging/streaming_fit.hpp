@@ -33,8 +33,10 @@ class StreamingFit final : public RowListener, public RowsPassed {
   void started(RasterRows<std::uint8_t> rows, std::uint32_t full_width, std::uint32_t full_height,
                std::uint32_t reduction) noexcept override;
   void written(std::uint32_t rows) noexcept override {
+    // The fit is woken every 32 rows and for the last row.
+    const bool wake = rows >= height_ || rows / 32 != written_ / 32;
     written_ = rows;
-    progress_.advance(rows);
+    progress_.advance(rows, wake);
   }
   void ended() noexcept override;
   void passed(std::uint32_t row) noexcept override;
