@@ -13,16 +13,19 @@ struct WorkerPool::Job {
   std::condition_variable finished;
 };
 
-WorkerPool::WorkerPool(unsigned helpers) {
-  threads_.reserve(helpers);
+WorkerPool::WorkerPool(unsigned helpers) : helpers_(helpers) {}
+
+void WorkerPool::start_threads() {
+  threads_.reserve(helpers_);
   try {
-    for (unsigned i = 0; i < helpers; ++i) {
+    for (unsigned i = 0; i < helpers_; ++i) {
       threads_.emplace_back([this] { helper_loop(); });
       pthread_setname_np(threads_.back().native_handle(), "quillmere-loop");
     }
   } catch (...) {
     // No more threads to be had: the pool works with the ones started.
   }
+  helpers_ = static_cast<unsigned>(threads_.size());
 }
 
 WorkerPool::~WorkerPool() {
@@ -37,6 +40,10 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::share(unsigned helpers, const std::function<void()>& work) {
   Job job{&work, helpers, 0, {}};
   std::unique_lock lock(mutex_);
+  if (!started_ && helpers != 0) {
+    started_ = true;
+    start_threads();
+  }
   const bool offered = helpers != 0 && !threads_.empty();
   if (offered) open_.push_back(&job);
   const std::size_t woken = offered ? std::min<std::size_t>(helpers, idle_) : 0;

@@ -15,13 +15,12 @@ namespace quillmere {
 // must not happen while a loop is using it.
 class WorkerPool {
  public:
-  // Starts up to `helpers` threads (fewer when the system refuses more).
+  // Up to `helpers` threads (fewer when the system refuses more), started by the first loop
+  // that wants them.
   explicit WorkerPool(unsigned helpers);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
-
-  [[nodiscard]] unsigned helpers() const noexcept { return static_cast<unsigned>(threads_.size()); }
 
   // Runs `work` on the calling thread and, at the same time, on up to `helpers` pool threads
   // that are free now or free up before the caller's own run returns; returns once every run
@@ -32,12 +31,15 @@ class WorkerPool {
  private:
   struct Job;
 
+  void start_threads();
   void helper_loop();
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<Job*> open_;  // jobs still taking helpers, oldest first
   std::size_t idle_ = 0;
+  unsigned helpers_;  // threads to start, then the number started
+  bool started_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

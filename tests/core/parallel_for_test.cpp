@@ -111,7 +111,6 @@ TEST(WorkerPool, ConcurrentAndNestedLoopsSharingOnePoolAllComplete) {
 
 TEST(WorkerPool, LoopsRunOnlyOnTheCallerAndThePoolThreads) {
   WorkerPool pool(3);
-  ASSERT_EQ(pool.helpers(), 3U);
   std::mutex mutex;
   std::set<std::thread::id> seen;
   for (int call = 0; call < 20; ++call) {
