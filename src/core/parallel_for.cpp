@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/worker_pool.hpp"
+
 namespace quillmere {
 
 unsigned available_cpus() noexcept {
@@ -31,7 +33,7 @@ void parallel_for(std::size_t total, Threads threads, std::size_t min_chunk,
   // An exception must not escape a helper thread (that would end the process): each chunk
   // keeps its own, and the first one is rethrown here once every worker has stopped.
   std::vector<std::exception_ptr> failures(chunks);
-  const auto work = [&] {
+  const std::function<void()> work = [&] {
     for (;;) {
       const std::size_t chunk = next.fetch_add(1, std::memory_order_relaxed);
       if (chunk >= chunks) return;
@@ -42,7 +44,9 @@ void parallel_for(std::size_t total, Threads threads, std::size_t min_chunk,
       }
     }
   };
-  {
+  if (threads.pool != nullptr) {
+    threads.pool->share(static_cast<unsigned>(workers - 1), work);
+  } else {
     std::vector<std::jthread> helpers;
     helpers.reserve(workers - 1);
     try {

@@ -5,13 +5,18 @@
 
 namespace quillmere {
 
+class WorkerPool;
+
 // The CPUs this process may run on (its affinity mask), at least 1.
 unsigned available_cpus() noexcept;
 
 // How many threads one job may use; 0 means one per available CPU. Results never depend on
-// it: callers split work so that every item is computed the same way on any thread.
+// it: callers split work so that every item is computed the same way on any thread. With a
+// pool, the helper threads come from it (as many of its threads as are free); without one,
+// each loop starts its own.
 struct Threads {
   unsigned count = 0;
+  WorkerPool* pool = nullptr;  // not owned
 
   unsigned resolve() const noexcept { return count != 0 ? count : available_cpus(); }
 };

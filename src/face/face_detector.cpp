@@ -52,7 +52,9 @@ FaceDetector::~FaceDetector() = default;
 
 std::size_t FaceDetector::threads() const noexcept { return state_->threads.count; }
 
-std::vector<Detection> FaceDetector::detect(const GreyImage& image) {
+std::vector<Detection> FaceDetector::detect(const GreyImage& image) { return detect(image, state_->threads); }
+
+std::vector<Detection> FaceDetector::detect(const GreyImage& image, Threads threads) {
   std::vector<Detection> detections;
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
@@ -67,7 +69,7 @@ std::vector<Detection> FaceDetector::detect(const GreyImage& image) {
   scan.step_y = settings_.step_y;
 
   const FaceModel& model = *model_;
-  std::vector<CandidateList> outputs = state_->scanner.scan(view, model.lab_branches, scan, state_->threads);
+  std::vector<CandidateList> outputs = state_->scanner.scan(view, model.lab_branches, scan, threads);
   for (CandidateList& list : outputs) list = suppress_overlaps(std::move(list), kStageOverlap);
 
   for (std::size_t level = 0; level < model.mlp_levels.size(); ++level) {
@@ -79,7 +81,7 @@ std::vector<Detection> FaceDetector::detect(const GreyImage& image) {
       boxes.insert(boxes.end(), part.begin(), part.end());
     }
     for (std::size_t s = 0; s < mlp_level.stages.size(); ++s) {
-      boxes = run_mlp_stage(view, mlp_level.stages[s], boxes, state_->threads);
+      boxes = run_mlp_stage(view, mlp_level.stages[s], boxes, threads);
       const bool last_stage = s + 1 == mlp_level.stages.size();
       if (!last_stage) {
         boxes = suppress_overlaps(std::move(boxes), kStageOverlap);

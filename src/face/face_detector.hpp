@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel_for.hpp"
+
 namespace quillmere::face {
 
 // Detector settings; the defaults are the ones the application uses.
@@ -54,7 +56,9 @@ class FaceDetector {
 
   // Detections in output order: the final overlap groups by descending own score, cut at the
   // first one whose summed score is below the threshold. An empty or mis-sized image gives none.
+  // Runs on the detector's own thread count, or on `threads` when given (same result).
   std::vector<Detection> detect(const GreyImage& image);
+  std::vector<Detection> detect(const GreyImage& image, Threads threads);
 
   [[nodiscard]] const DetectorSettings& settings() const noexcept { return settings_; }
   [[nodiscard]] std::size_t threads() const noexcept;

@@ -7,10 +7,10 @@
 
 namespace quillmere::face {
 
-imaging::MarkChooser FacePlacer::study(const imaging::Image& fitted) {
+imaging::MarkChooser FacePlacer::study(const imaging::Image& fitted, Threads threads) {
   const std::vector<std::uint8_t> grey = imaging::to_luma8(fitted);
   std::vector<FaceBox> faces = detect_faces(
-      detector_, GreyImage{grey, static_cast<int>(fitted.width()), static_cast<int>(fitted.height())});
+      detector_, GreyImage{grey, static_cast<int>(fitted.width()), static_cast<int>(fitted.height())}, threads);
   if (faces.empty()) return {};  // nothing to avoid: placed like `random`
   return [faces = std::move(faces)](const imaging::PlacementRequest& request) {
     PipelineRandom random;

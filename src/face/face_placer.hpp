@@ -21,7 +21,7 @@ class FacePlacer final : public imaging::AutoPlacer {
  public:
   explicit FacePlacer(FaceDetector detector) : detector_(std::move(detector)) {}
 
-  imaging::MarkChooser study(const imaging::Image& fitted) override;
+  imaging::MarkChooser study(const imaging::Image& fitted, Threads threads) override;
 
  private:
   FaceDetector detector_;

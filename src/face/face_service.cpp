@@ -16,8 +16,8 @@ FaceDetector build_face_detector(DetectorSettings settings, std::size_t threads)
   return std::move(*detector);
 }
 
-std::vector<FaceBox> detect_faces(FaceDetector& detector, const GreyImage& image) {
-  const std::vector<Detection> detections = detector.detect(image);
+std::vector<FaceBox> detect_faces(FaceDetector& detector, const GreyImage& image, Threads threads) {
+  const std::vector<Detection> detections = detector.detect(image, threads);
   return keep_confident_faces(detections);
 }
 

@@ -14,7 +14,7 @@ namespace quillmere::face {
 // settings). The model is constant data, so a parse failure is a broken build: it stops the program.
 FaceDetector build_face_detector(DetectorSettings settings = {}, std::size_t threads = 0);
 
-// Runs the detector on a grey photo and keeps the confident faces.
-std::vector<FaceBox> detect_faces(FaceDetector& detector, const GreyImage& image);
+// Runs the detector on a grey photo, on `threads`, and keeps the confident faces.
+std::vector<FaceBox> detect_faces(FaceDetector& detector, const GreyImage& image, Threads threads);
 
 }  // namespace quillmere::face

@@ -109,7 +109,7 @@ Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPre
   // The photo is encoded while the thumbnail is fitted and encoded.
   Result<std::vector<std::uint8_t>> photo;
   Result<std::vector<std::uint8_t>> thumbnail;
-  parallel_for(2, Threads{2}, 1, [&](std::size_t begin, std::size_t end) {
+  parallel_for(2, Threads{2, options.threads.pool}, 1, [&](std::size_t begin, std::size_t end) {
     for (std::size_t job = begin; job < end; ++job) {
       if (job == 0) {
         photo = timed(slot(options.times, &StageTimes::encode), [&] { return encode_jpeg(*watermarked, path); });

@@ -34,7 +34,7 @@ struct StageTimes {
 };
 
 struct PipelineOptions {
-  Threads threads;               // threads one photo may use; the result never depends on it
+  Threads threads;               // threads one photo may use (face detection too); the result never depends on it
   StageTimes* times = nullptr;   // filled in when given
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/parallel_for.hpp"
 #include "core/records/watermark_preset.hpp"
 #include "imaging/image.hpp"
 
@@ -50,9 +51,9 @@ MarkPoint random_position(const PlacementRequest& request);
 // `apply_watermark` and `process_photo` take an optional AutoPlacer (nullptr: none). Only for
 // position `auto`, and only when one is given, the renderer calls, per photo and in this
 // order:
-//   1. study(fitted): once, with the fitted photo in its decoded pixel format (before the
-//      RGBA conversion and before the mark is loaded). Detect faces here, e.g. on
-//      to_luma8(fitted).
+//   1. study(fitted, threads): once, with the fitted photo in its decoded pixel format (before
+//      the RGBA conversion and before the mark is loaded) and the threads the photo may use.
+//      Detect faces here, e.g. on to_luma8(fitted).
 //   2. the returned chooser, once, with the mark's placement request; it returns the mark's
 //      top-left inside the request's ranges, drawing its random numbers with draw_uniform()
 //      (x first, then y, per candidate).
@@ -68,7 +69,7 @@ class AutoPlacer {
   AutoPlacer& operator=(const AutoPlacer&) = delete;
   virtual ~AutoPlacer() = default;
 
-  virtual MarkChooser study(const Image& fitted) = 0;
+  virtual MarkChooser study(const Image& fitted, Threads threads) = 0;
 };
 
 }  // namespace quillmere::imaging

@@ -151,7 +151,7 @@ Result<Raster8> apply_watermark(const Image& fitted, const WatermarkPreset& pres
   const MarkBox box = mark_box(preset.scale, width, height);
 
   Placement placement{preset.position, {}};
-  if (preset.position == WatermarkPosition::Auto && placer != nullptr) placement.chooser = placer->study(fitted);
+  if (preset.position == WatermarkPosition::Auto && placer != nullptr) placement.chooser = placer->study(fitted, threads);
 
   const Status drawn = preset.content.kind == WatermarkContent::Kind::Logo
                            ? draw_logo(photo, preset.content.value, opacity, box, margin, placement, threads)

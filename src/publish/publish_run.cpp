@@ -1,6 +1,8 @@
 #include "publish/publish_run.hpp"
 
 #include "core/memory_reuse.hpp"
+#include "core/parallel_for.hpp"
+#include "core/worker_pool.hpp"
 #include "http/url.hpp"
 #include "imaging/photo_pipeline.hpp"
 #include "publish/folder_listing.hpp"
@@ -33,13 +35,16 @@ std::expected<void, PhotoLoopFailure> process_and_upload(const PublishRequest& r
                                                          http::HttpClient& client, PublishServices& services) {
   std::unique_ptr<imaging::AutoPlacer> placer;
   if (request.preset.position == WatermarkPosition::Auto && services.make_placer) placer = services.make_placer();
+  // The photo jobs' parallel loops share these threads; each job ends before the pool does.
+  WorkerPool pool(available_cpus() - 1);
+  const imaging::PipelineOptions options{.threads = Threads{0, &pool}};
 
   const std::uint64_t total = images.size();
   for (std::uint64_t i = 0; i < total; ++i) {
     const FolderImage& image = images[i];
     auto job = services.runtime.run_blocking(
-        [source = image.source.string(), preset = request.preset, placer = std::move(placer)]() mutable {
-          auto photo = imaging::process_photo(source, preset, placer.get());
+        [source = image.source.string(), preset = request.preset, placer = std::move(placer), options]() mutable {
+          auto photo = imaging::process_photo(source, preset, placer.get(), options);
           return PhotoJobOutcome{std::move(photo), std::move(placer)};
         });
     if (!job) {

@@ -27,7 +27,8 @@ TEST(AutoWatermark, NeverDrawsOverTheFace) {
   const std::vector<std::uint8_t> grey = imaging::to_luma8(photo);
   FaceDetector detector = build_face_detector();
   const auto faces = detect_faces(detector, GreyImage{grey, static_cast<int>(photo.width()),
-                                                      static_cast<int>(photo.height())});
+                                                      static_cast<int>(photo.height())},
+                                  Threads{});
   ASSERT_EQ(faces.size(), 1U);
   const FaceBox face = faces[0];
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/worker_pool.hpp"
 #include "face/face_service.hpp"
 #include "face/pgm.hpp"
 #include "fixtures.hpp"
@@ -76,7 +77,8 @@ TEST_P(FixtureTest, MatchesReferenceLists) {
   expect_same(min_face_40.detect(image), reference["detections_min_face_40"], name + " min face 40");
 }
 
-// Spreading the work over threads must not change a single bit of the output.
+// Spreading the work over threads, started per call or lent by a pool, must not change a
+// single bit of the output.
 TEST_P(FixtureTest, ThreadCountDoesNotChangeResults) {
   const std::string name = GetParam();
   const GreyPicture picture = load_picture(name);
@@ -85,14 +87,16 @@ TEST_P(FixtureTest, ThreadCountDoesNotChangeResults) {
   all.threshold = 0.0F;
   FaceDetector single = build_face_detector(all, 1);
   FaceDetector several = build_face_detector(all, 5);
+  WorkerPool pool(3);
   const auto a = single.detect(image);
-  const auto b = several.detect(image);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(a[i].x, b[i].x);
-    EXPECT_EQ(a[i].y, b[i].y);
-    EXPECT_EQ(a[i].width, b[i].width);
-    EXPECT_EQ(a[i].score, b[i].score);
+  for (const auto& b : {several.detect(image), single.detect(image, Threads{0, &pool})}) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].x, b[i].x);
+      EXPECT_EQ(a[i].y, b[i].y);
+      EXPECT_EQ(a[i].width, b[i].width);
+      EXPECT_EQ(a[i].score, b[i].score);
+    }
   }
 }
 

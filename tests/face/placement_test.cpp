@@ -132,7 +132,7 @@ TEST(ChooseFreePosition, NeverCoversTheDetectedFaceOfAFixturePhoto) {
   auto picture = read_pgm((std::filesystem::path(QUILLMERE_FACE_FIXTURES) / "grace_hopper.pgm").string());
   ASSERT_TRUE(picture.has_value()) << picture.error();
   FaceDetector detector = build_face_detector();
-  const auto faces = detect_faces(detector, GreyImage{picture->pixels, picture->width, picture->height});
+  const auto faces = detect_faces(detector, GreyImage{picture->pixels, picture->width, picture->height}, Threads{});
   ASSERT_EQ(faces.size(), 1U);
   const FaceBox& face = faces[0];
   const auto w = static_cast<std::uint32_t>(picture->width);

@@ -312,7 +312,7 @@ TEST(Placement, SeededDrawsRepeat) {
 
 class FakePlacer : public AutoPlacer {
  public:
-  MarkChooser study(const Image& fitted) override {
+  MarkChooser study(const Image& fitted, Threads) override {
     ++studied;
     seen_width = fitted.width();
     if (!answer) return {};

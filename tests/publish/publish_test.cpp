@@ -262,7 +262,7 @@ class RefusingEvents final : public quillmere::EventSink {
 // A placer that runs out of memory inside the photo job.
 class ExhaustedPlacer final : public quillmere::imaging::AutoPlacer {
  public:
-  quillmere::imaging::MarkChooser study(const quillmere::imaging::Image&) override { throw std::bad_alloc(); }
+  quillmere::imaging::MarkChooser study(const quillmere::imaging::Image&, quillmere::Threads) override { throw std::bad_alloc(); }
 };
 
 TEST_F(Publish, APhotoJobThatThrowsEndsThePublishWithADecodeFailure) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json/json_writer.hpp"
+#include "core/worker_pool.hpp"
 #include "face/face_service.hpp"
 #include "face/pgm.hpp"
 #include "imaging/decode.hpp"
@@ -97,12 +98,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   face::FaceDetector detector = face::build_face_detector(settings, threads);
+  WorkerPool pool(static_cast<unsigned>(detector.threads()) - 1);  // the caller is the detector's first thread
   const face::GreyImage image{picture->pixels, picture->width, picture->height};
   std::vector<face::Detection> detections;
   std::vector<double> times_ms;
   for (std::size_t run = 0; run < repeat; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    detections = detector.detect(image);
+    detections = detector.detect(image, Threads{static_cast<unsigned>(detector.threads()), &pool});
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     times_ms.push_back(took.count());
   }

@@ -27,6 +27,7 @@
 #include "core/os_error.hpp"
 #include "core/os_path.hpp"
 #include "core/records/watermark_preset.hpp"
+#include "core/worker_pool.hpp"
 #include "core/unique_fd.hpp"
 #include "face/face_placer.hpp"
 #include "imaging/photo_pipeline.hpp"
@@ -108,6 +109,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // One pool for the run's parallel loops, as a publish has.
+  quillmere::WorkerPool pool(options.threads.resolve() - 1);
+  options.threads.pool = &pool;
   // Position auto avoids faces, with the detector a publish would build.
   std::unique_ptr<quillmere::imaging::AutoPlacer> placer;
   if (preset->position == quillmere::WatermarkPosition::Auto) placer = quillmere::face::make_face_placer();
