@@ -1,5 +1,6 @@
 // One decoder through the pipeline's decode entry point: the bytes are written to a file
-// whose extension (FUZZ_EXTENSION) chooses the decoder.
+// whose extension (FUZZ_EXTENSION) chooses the decoder. Rows are fitted as they arrive, as
+// in the pipeline, so damaged data also ends fits half-way.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "imaging/decode.hpp"
+#include "imaging/streaming_fit.hpp"
 
 namespace {
 
@@ -33,9 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     done += static_cast<std::size_t>(written);
   }
   ::close(fd);
+  quillmere::imaging::MemoryBudget budget;
+  quillmere::imaging::StreamingFit fit(64, quillmere::Threads{2}, budget);
   quillmere::imaging::DecodeOptions options;
   options.fit_limit = 64;  // keeps the decoders' reduced-size paths in play
-  static_cast<void>(quillmere::imaging::decode_image_file(path, options));
+  options.listener = &fit;
+  if (quillmere::imaging::decode_image_file(path, options, budget)) static_cast<void>(fit.take());
   ::unlink(path.c_str());
   return 0;
 }
