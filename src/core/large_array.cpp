@@ -7,7 +7,6 @@
 namespace quillmere {
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} * 1024 * 1024;
 constexpr std::uintptr_t kPage = 4096;
 
 }  // namespace
@@ -15,16 +14,16 @@ constexpr std::uintptr_t kPage = 4096;
 void FreeBlock::operator()(void* block) const noexcept { std::free(block); }
 
 void* allocate_large_block(std::size_t bytes) {
-  if (bytes < kHugePage) {
+  if (bytes < kHugePageBytes) {
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) throw std::bad_alloc();
     return block;
   }
   void* block = nullptr;
-  if (::posix_memalign(&block, kHugePage, bytes) != 0) throw std::bad_alloc();
+  if (::posix_memalign(&block, kHugePageBytes, bytes) != 0) throw std::bad_alloc();
   // Advice only, and for the whole huge pages alone: a huge page at the tail would count 2 MiB
   // of resident memory for the few bytes that reach into it.
-  (void)::madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+  (void)::madvise(block, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
   return block;
 }
 

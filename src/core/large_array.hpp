@@ -8,6 +8,9 @@
 
 namespace quillmere {
 
+// The size of a transparent huge page, and the alignment of large blocks.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} * 1024 * 1024;
+
 struct FreeBlock {
   void operator()(void* block) const noexcept;
 };

@@ -1,16 +1,16 @@
 #include "http/client.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 #include "core/ascii.hpp"
 #include "core/version.hpp"
+#include "core/write_all.hpp"
 #include "http/charset.hpp"
 #include "http/curl_handles.hpp"
 #include "http/url.hpp"
@@ -95,19 +95,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return length;
 }
 
-bool write_whole(int fd, std::string_view bytes, int& error_number) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error_number = written < 0 ? errno : EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // Returning less than was handed over makes libcurl stop the transfer (CURLE_WRITE_ERROR).
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
@@ -128,7 +115,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   transfer.written += length;
   if (transfer.file < 0) {
     transfer.body.append(piece);
-  } else if (!write_whole(transfer.file, piece, transfer.file_error)) {
+  } else if (auto written = write_all(transfer.file, std::as_bytes(std::span(piece))); !written) {
+    transfer.file_error = written.error() != 0 ? written.error() : EIO;
     return 0;
   }
   return length;

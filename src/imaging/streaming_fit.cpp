@@ -43,10 +43,9 @@ void StreamingFit::ended() noexcept {
 }
 
 void StreamingFit::passed(std::uint32_t row) noexcept {
-  // In steps of 2 MiB, the size of the huge pages that hold the rows.
-  constexpr std::size_t kStep = std::size_t{2} * 1024 * 1024;
+  // In whole huge pages, the pages that hold the rows.
   const std::size_t row_bytes = std::size_t{rows_.width} * rows_.channels;
-  const std::size_t below = std::min<std::size_t>(row, rows_.height) * row_bytes / kStep * kStep;
+  const std::size_t below = std::min<std::size_t>(row, rows_.height) * row_bytes / kHugePageBytes * kHugePageBytes;
   std::size_t done = discarded_.load(std::memory_order_relaxed);
   while (below > done) {
     if (discarded_.compare_exchange_weak(done, below, std::memory_order_relaxed)) {

@@ -10,6 +10,7 @@
 
 #include "core/os_error.hpp"
 #include "core/unique_fd.hpp"
+#include "core/write_all.hpp"
 #include "selection/file_names.hpp"
 #include "selection/part_files.hpp"
 
@@ -26,15 +27,10 @@ using FillFn = std::function<std::expected<void, IoError>(int fd)>;
 
 std::unexpected<IoError> os_failure(int error_number) { return std::unexpected(IoError::from_errno(error_number)); }
 
-std::expected<void, IoError> write_all(int fd, std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return os_failure(errno);
-    }
-    if (written == 0) return std::unexpected(IoError{0, "failed to write whole buffer"});
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
+std::expected<void, IoError> write_bytes(int fd, std::span<const std::byte> bytes) {
+  if (auto written = write_all(fd, bytes); !written) {
+    if (written.error() == 0) return std::unexpected(IoError{0, "failed to write whole buffer"});
+    return os_failure(written.error());
   }
   return {};
 }
@@ -73,7 +69,7 @@ std::expected<void, IoError> stream_copy(int from, int to) {
       return os_failure(errno);
     }
     if (got == 0) return {};
-    if (auto written = write_all(to, std::span(buffer).first(static_cast<std::size_t>(got))); !written) {
+    if (auto written = write_bytes(to, std::span(buffer).first(static_cast<std::size_t>(got))); !written) {
       return written;
     }
   }
@@ -137,7 +133,7 @@ IoResult copy_with_conflict_mode(const fs::path& source, const fs::path& target,
 }
 
 IoResult write_sidecar_file(const fs::path& target, std::span<const std::byte> content, ConflictMode mode) {
-  return place(target, mode, [content](int to) { return write_all(to, content); });
+  return place(target, mode, [content](int to) { return write_bytes(to, content); });
 }
 
 IoResult write_sidecar_content(const fs::path& target, const SidecarContent& content, ConflictMode mode) {

@@ -8,7 +8,6 @@
 // For benchmarks: --stages prints the stage times in milliseconds on standard error;
 // --fit-only writes the decoded, fitted, upright photo as JPEG (no mark, no thumbnail).
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -18,6 +17,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +29,7 @@
 #include "core/records/watermark_preset.hpp"
 #include "core/worker_pool.hpp"
 #include "core/unique_fd.hpp"
+#include "core/write_all.hpp"
 #include "face/face_placer.hpp"
 #include "imaging/photo_pipeline.hpp"
 
@@ -59,11 +60,8 @@ std::expected<void, std::string> write_file(const std::string& path, const std::
   if (!os) return std::unexpected(path + ": " + os.error());
   quillmere::UniqueFd file(::open(os->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!file.valid()) return std::unexpected(path + ": " + quillmere::os_error_text(errno));
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(path + ": " + quillmere::os_error_text(errno));
-    done += static_cast<std::size_t>(n);
+  if (auto written = quillmere::write_all(file.get(), std::as_bytes(std::span(bytes))); !written) {
+    return std::unexpected(path + ": " + quillmere::os_error_text(written.error() != 0 ? written.error() : EIO));
   }
   if (const int error = file.close(); error != 0) return std::unexpected(path + ": " + quillmere::os_error_text(error));
   return {};
