@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ACCOUNT_PORTAL_URL } from "../frame/constants";
+import { PickRow } from "../frame/controls";
 import { ExternalLink } from "../frame/links";
 import { Modal } from "../frame/Modal";
 import { ErrorText, ProgressRow } from "../frame/TaskViews";
@@ -98,12 +99,13 @@ function StudioLogoField({ account, keySet }: { account: AccountSettings; keySet
     <div className="field">
       <span>{t("settings.logo")}</span>
       <p className="hint">{t("settings.logoHint")}</p>
-      <div className="row">
-        <button type="button" disabled={running} onClick={account.pickStudioLogo}>
-          {t("settings.pickLogo")}
-        </button>
-        <span className="path">{account.chosenLogo ?? t("settings.noLogoChosen")}</span>
-      </div>
+      <PickRow
+        label={t("settings.pickLogo")}
+        chosen={account.chosenLogo}
+        empty={t("settings.noLogoChosen")}
+        disabled={running}
+        onPick={account.pickStudioLogo}
+      />
       <div className="row">
         <button
           type="button"

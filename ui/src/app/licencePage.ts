@@ -1,35 +1,37 @@
 // The fetched licence page, reduced to inert markup: only the elements and attributes the page
 // is made of survive, and links may only point inside the page.
 const KEPT_ELEMENTS = new Set(["P", "TABLE", "THEAD", "TBODY", "TR", "TH", "TD", "A", "H2", "H3", "PRE", "BR", "DIV", "SPAN"]);
-const ANCHOR = /^#[A-Za-z0-9_-]+$/;
+// Dropped with their content; any other unknown element gives its children.
+const DROPPED_ELEMENTS = new Set(["SCRIPT", "STYLE", "TEMPLATE", "IFRAME", "OBJECT", "EMBED", "SVG", "MATH"]);
+const NAME = /^[A-Za-z0-9_-]+$/;
+
+function appendInertChildren(from: Node, to: Node, into: Document): void {
+  for (const child of from.childNodes) {
+    const copy = inert(child, into);
+    if (copy) to.appendChild(copy);
+  }
+}
 
 function inert(node: Node, into: Document): Node | null {
   if (node.nodeType === Node.TEXT_NODE) return into.createTextNode(node.textContent ?? "");
   if (node.nodeType !== Node.ELEMENT_NODE) return null;
   const element = node as Element;
-  if (!KEPT_ELEMENTS.has(element.tagName)) {
-    // Unknown wrappers give their text-bearing children; scripts and styles give nothing.
-    if (["SCRIPT", "STYLE", "TEMPLATE", "IFRAME", "OBJECT", "EMBED", "SVG", "MATH"].includes(element.tagName.toUpperCase())) {
-      return null;
-    }
+  // Foreign elements (svg, math) keep their lower-case tag names.
+  const tag = element.tagName.toUpperCase();
+  if (!KEPT_ELEMENTS.has(tag)) {
+    if (DROPPED_ELEMENTS.has(tag)) return null;
     const fragment = into.createDocumentFragment();
-    for (const child of element.childNodes) {
-      const copy = inert(child, into);
-      if (copy) fragment.append(copy);
-    }
+    appendInertChildren(element, fragment, into);
     return fragment;
   }
-  const copy = into.createElement(element.tagName.toLowerCase());
+  const copy = into.createElement(tag.toLowerCase());
   const className = element.getAttribute("class");
   if (className) copy.setAttribute("class", className);
   const id = element.getAttribute("id");
-  if (id && /^[A-Za-z0-9_-]+$/.test(id)) copy.setAttribute("id", id);
+  if (id && NAME.test(id)) copy.setAttribute("id", id);
   const href = element.getAttribute("href");
-  if (element.tagName === "A" && href && ANCHOR.test(href)) copy.setAttribute("href", href);
-  for (const child of element.childNodes) {
-    const part = inert(child, into);
-    if (part) copy.append(part);
-  }
+  if (tag === "A" && href?.startsWith("#") && NAME.test(href.slice(1))) copy.setAttribute("href", href);
+  appendInertChildren(element, copy, into);
   return copy;
 }
 

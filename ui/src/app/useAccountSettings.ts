@@ -60,8 +60,6 @@ export function useAccountSettings(open: boolean, apiKey: string, trimmedKey: st
   const [logoAction, setLogoAction] = useState<"upload" | "remove">("upload");
   const [logoError, setLogoError] = useState<unknown | null>(null);
   const logoFolder = useRef(readStored(STORAGE_KEYS.lastAccountLogoDir));
-  const languageRef = useRef(language);
-  languageRef.current = language;
 
   useEffect(() => {
     if (!open || trimmedKey === "") return undefined;
@@ -129,7 +127,7 @@ export function useAccountSettings(open: boolean, apiKey: string, trimmedKey: st
   };
 
   const changeNotificationLanguage = (code: string) => {
-    const previous = languageRef.current;
+    const previous = language;
     setLanguage(code);
     setLanguageError(null);
     invokeCommand("update_language", { serverUrl: SERVER_URL, apiKey: trimmedKey, language: code }).catch(

@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { Checkbox } from "../frame/controls";
 import { ExternalLink } from "../frame/links";
 import { STYLES } from "./catalog";
 import type { CreateTabModel } from "./useCreateTab";
@@ -43,10 +44,12 @@ export function GalleryOptionsCard({ model }: { model: CreateTabModel }) {
       <p className="hint format-formats-label">{t("publish.annotations")}</p>
       <div className="row">
         {ANNOTATIONS.map((key) => (
-          <label key={key} className="format-checkbox">
-            <input type="checkbox" checked={gallery[key]} onChange={(event) => changeGallery({ [key]: event.target.checked })} />
-            {t(`publish.${key}`)}
-          </label>
+          <Checkbox
+            key={key}
+            label={t(`publish.${key}`)}
+            checked={gallery[key]}
+            onChange={(on) => changeGallery({ [key]: on })}
+          />
         ))}
       </div>
     </section>

@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { Checkbox, PickRow } from "../frame/controls";
 import { ErrorText } from "../frame/TaskViews";
 import { IMAGE_FORMATS } from "./catalog";
 import type { CreateTabModel } from "./useCreateTab";
@@ -9,19 +10,16 @@ export function PhotosCard({ model }: { model: CreateTabModel }) {
   return (
     <section className="card">
       <h2>{t("folders.sectionTitle")}</h2>
-      <div className="row">
-        <button type="button" onClick={() => void model.pickSourceFolder()} disabled={model.running}>
-          {t("folders.pickSource")}
-        </button>
-        <span className="path">{model.sourceFolder ?? t("folders.noneChosen")}</span>
-      </div>
+      <PickRow
+        label={t("folders.pickSource")}
+        chosen={model.sourceFolder}
+        disabled={model.running}
+        onPick={() => void model.pickSourceFolder()}
+      />
       <p className="hint format-formats-label">{t("folders.formatsLabel")}</p>
       <div className="row">
         {IMAGE_FORMATS.map(({ label }) => (
-          <label key={label} className="format-checkbox">
-            <input type="checkbox" checked={enabled.includes(label)} onChange={() => model.toggleFormat(label)} />
-            {label}
-          </label>
+          <Checkbox key={label} label={label} checked={enabled.includes(label)} onChange={() => model.toggleFormat(label)} />
         ))}
       </div>
       <ListingStatus model={model} />

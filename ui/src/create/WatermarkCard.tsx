@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { PickRow } from "../frame/controls";
 import { isPosition, POSITIONS } from "./catalog";
 import { SLIDERS, type SliderKey } from "./publishSettings";
 import type { CreateTabModel } from "./useCreateTab";
@@ -24,12 +25,12 @@ export function WatermarkCard({ model }: { model: CreateTabModel }) {
           onChange={(event) => model.setWatermarkText(event.target.value)}
         />
       ) : (
-        <div className="row">
-          <button type="button" onClick={() => void model.pickWatermarkLogo()}>
-            {t("watermark.pickLogo")}
-          </button>
-          <span className="path">{settings.logoPath ?? t("watermark.noLogoChosen")}</span>
-        </div>
+        <PickRow
+          label={t("watermark.pickLogo")}
+          chosen={settings.logoPath}
+          empty={t("watermark.noLogoChosen")}
+          onPick={() => void model.pickWatermarkLogo()}
+        />
       )}
       <div className="grid">
         <PositionControl model={model} />

@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { RunStatus } from "./controls";
+import { RunStatus } from "../frame/controls";
 import type { ManageModel } from "./useManageTab";
 
 export function AnnotationDownload({ model }: { model: ManageModel }) {

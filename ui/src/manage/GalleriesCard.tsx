@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { ErrorText } from "../frame/TaskViews";
-import { Checkbox } from "./controls";
+import { Checkbox } from "../frame/controls";
 import { GalleryList } from "./GalleryList";
 import type { ManageModel } from "./useManageTab";
 

@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { Checkbox, FolderRow, RunStatus } from "./controls";
+import { Checkbox, PickRow, RunStatus } from "../frame/controls";
 import type { ManageModel } from "./useManageTab";
 
 export function SelectionExport({ model }: { model: ManageModel }) {
@@ -11,7 +11,7 @@ export function SelectionExport({ model }: { model: ManageModel }) {
   const ready = target.sourceFolder !== null && selection.exportFolder !== null && !working;
   return (
     <>
-      <FolderRow label={t("selections.pickOutput")} folder={selection.exportFolder} onPick={selection.pickExportFolder} />
+      <PickRow label={t("selections.pickOutput")} chosen={selection.exportFolder} onPick={selection.pickExportFolder} />
       <label className="field">
         {t("selections.additionalExtensions")}
         <input

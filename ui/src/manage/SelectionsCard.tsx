@@ -2,7 +2,7 @@ import { useTranslation } from "react-i18next";
 import { ExternalLink } from "../frame/links";
 import { ErrorText, LogBox } from "../frame/TaskViews";
 import { AnnotationDownload } from "./AnnotationDownload";
-import { FolderRow } from "./controls";
+import { PickRow } from "../frame/controls";
 import { SelectionExport } from "./SelectionExport";
 import type { ManageModel } from "./useManageTab";
 
@@ -35,11 +35,7 @@ export function SelectionsCard({ model }: { model: ManageModel }) {
       )}
       {unlocking.error !== null && <ErrorText failure={unlocking.error} />}
       {active && (
-        <FolderRow
-          label={t("selections.pickSource")}
-          folder={active.sourceFolder}
-          onPick={model.pickGallerySourceFolder}
-        />
+        <PickRow label={t("selections.pickSource")} chosen={active.sourceFolder} onPick={model.pickGallerySourceFolder} />
       )}
       {selection.selections.error !== null && <ErrorText failure={selection.selections.error} />}
       {nothingYet && <p className="hint">{t("selections.nothingYet")}</p>}

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
-import { ErrorText, ProgressRow } from "../frame/TaskViews";
-import type { TaskProgress } from "../frame/taskProgress";
+import { ErrorText, ProgressRow } from "./TaskViews";
+import type { TaskProgress } from "./taskProgress";
 
 export function Checkbox({ label, checked, onChange }: { label: string; checked: boolean; onChange(on: boolean): void }) {
   return (
@@ -11,15 +11,24 @@ export function Checkbox({ label, checked, onChange }: { label: string; checked:
   );
 }
 
-// A folder picker button beside the chosen folder, or "No folder chosen".
-export function FolderRow({ label, folder, onPick }: { label: string; folder: string | null; onPick(): void }) {
+interface PickRowProps {
+  label: string;
+  chosen: string | null;
+  /** Shown while nothing is chosen; "No folder chosen" unless given. */
+  empty?: string;
+  disabled?: boolean;
+  onPick(): void;
+}
+
+// A picker button beside the chosen folder or file.
+export function PickRow({ label, chosen, empty, disabled, onPick }: PickRowProps) {
   const { t } = useTranslation();
   return (
     <div className="row">
-      <button type="button" onClick={onPick}>
+      <button type="button" onClick={onPick} disabled={disabled}>
         {label}
       </button>
-      <span className="path">{folder ?? t("folders.noneChosen")}</span>
+      <span className="path">{chosen ?? empty ?? t("folders.noneChosen")}</span>
     </div>
   );
 }
