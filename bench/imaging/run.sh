@@ -19,7 +19,7 @@ RUNS=${RUNS:-5}
 CPUS=${CPUS:-"1 2 4 8"}
 CONVERT=${CONVERT:-1}
 SIZES=${SIZES:-"4000x3000 6000x4000 8000x6000 4243x2829"}
-for tool in vips vipsthumbnail convert taskset /usr/bin/time python3; do
+for tool in vips vipsthumbnail convert taskset /usr/bin/time python3 bc; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup-debian.sh" >&2; exit 1; }
 done
 WORK=$(mktemp -d)

@@ -9,6 +9,7 @@ Service is a private keyring. Environment read here:
   QUILLMERE_SCREEN_TAG       added to each PNG's name (language and scheme)
 """
 
+import functools
 import hashlib
 import json
 import os
@@ -48,10 +49,15 @@ def _lookup(table, key):
     return table if isinstance(table, str) else None
 
 
+@functools.cache
+def _locale(language):
+    return json.loads((LOCALES / f"{language}.json").read_text())
+
+
 def t(key, **values):
     """The UI text of key in the environment's UI language (then English), placeholders filled."""
     for language in (ui_language(), "en"):
-        text = _lookup(json.loads((LOCALES / f"{language}.json").read_text()), key)
+        text = _lookup(_locale(language), key)
         if text is not None:
             for name, value in values.items():
                 text = text.replace("{{" + name + "}}", str(value))

@@ -1,8 +1,6 @@
 """The published gallery in the Manage tab: client picks and annotations from the service,
 export with the conflict dialog, annotation download, unlock and delete."""
 
-import tempfile
-
 import quillmere_e2e as e2e
 from test_publish import publish
 
@@ -18,7 +16,7 @@ class Manage(e2e.Scenario):
     def setUp(self):
         super().setUp()
         e2e.store_api_key(e2e.API_KEY)
-        self.source = e2e.pathlib.Path(tempfile.mkdtemp(prefix="quillmere-source-"))
+        self.source = e2e.pathlib.Path(e2e.tempfile_dir("source"))
         e2e.make_photo_folder(self.source, with_face=False)
         app = self.start()
         publish(app, self.source, "Alice & Bob")
@@ -54,7 +52,7 @@ class Manage(e2e.Scenario):
         self.open_gallery()
         app.shot("manage")
 
-        output = e2e.pathlib.Path(tempfile.mkdtemp(prefix="quillmere-export-")) / "picked"
+        output = e2e.pathlib.Path(e2e.tempfile_dir("export")) / "picked"
         output.mkdir()
         app.set_value(app.field(e2e.t("selections.additionalExtensions")), "cr2")
         self.export(output)
@@ -97,11 +95,11 @@ class Manage(e2e.Scenario):
         app.click(e2e.t("selections.downloadAnnotations"))
         app.wait_for(lambda: (self.source / "charlie.comment.txt").exists(), "the sidecars")
         app.wait_for(lambda: app.button(e2e.t("selections.downloadAnnotations")).is_enabled(), "the download to end")
-        added = set(e2e.hash_tree(self.source)) - set(before)
+        after = e2e.hash_tree(self.source)
+        added = set(after) - set(before)
         self.assertEqual(added, {"alpha.comment.txt", "alpha.annotation-audio.webm", "alpha.annotation-drawing.png",
                                  "charlie.comment.txt"})
         self.assertEqual((self.source / "charlie.comment.txt").read_text(), "Crop the left side")
-        after = e2e.hash_tree(self.source)
         self.assertEqual({k: v for k, v in after.items() if k in before}, before)
 
     def test_unlock_and_delete_from_the_list(self):

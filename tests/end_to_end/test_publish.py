@@ -2,7 +2,6 @@
 
 import hashlib
 import io
-import tempfile
 
 from PIL import Image
 
@@ -24,9 +23,9 @@ class Publish(e2e.Scenario):
     def setUp(self):
         super().setUp()
         e2e.store_api_key(e2e.API_KEY)
-        self.folder = e2e.pathlib.Path(tempfile.mkdtemp(prefix="quillmere-photos-"))
+        self.folder = e2e.pathlib.Path(e2e.tempfile_dir("photos"))
         self.photos = e2e.make_photo_folder(self.folder)
-        self.originals = {hashlib.sha256((self.folder / n).read_bytes()).hexdigest() for n in self.photos}
+        self.originals = {h for n, h in e2e.hash_tree(self.folder).items() if n in self.photos}
 
     def test_publish_uploads_watermarked_copies_photo_by_photo(self):
         app = self.start()
@@ -57,6 +56,7 @@ class Publish(e2e.Scenario):
         self.assertIn(e2e.t("publish.resultLabel"), app.one(".gallery-result").text)
         uploads = gallery["uploads"]
         self.assertEqual(len({u["fileName"] for u in uploads}), total)
+        sizes = {}
         for index, upload in enumerate(uploads):
             photo = self.service.upload(gallery["id"], index, "photo")
             thumbnail = self.service.upload(gallery["id"], index, "thumbnail")
@@ -65,10 +65,10 @@ class Publish(e2e.Scenario):
                 self.assertEqual((image.format, thumb.format), ("JPEG", "JPEG"), upload["fileName"])
                 self.assertLessEqual(max(image.size), 1600, upload["fileName"])
                 self.assertLess(max(thumb.size), max(image.size), upload["fileName"])
+                sizes[upload["fileName"]] = image.size
         # The 2400 x 1600 JPEG is shrunk to the 1600 px long side, keeping its shape.
-        alpha = next(i for i, u in enumerate(uploads) if u["fileName"].startswith("alpha"))
-        with Image.open(io.BytesIO(self.service.upload(gallery["id"], alpha, "photo"))) as image:
-            self.assertEqual(image.size, (1600, 1067))
+        alpha = next(name for name in sizes if name.startswith("alpha"))
+        self.assertEqual(sizes[alpha], (1600, 1067))
 
     def test_interrupted_publish_shows_the_counts_then_the_error(self):
         self.service.script("POST", "/galleries/*/photos", [

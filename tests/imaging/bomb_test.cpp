@@ -75,20 +75,6 @@ std::vector<std::uint8_t> be32(std::uint32_t v) {
           static_cast<std::uint8_t>(v)};
 }
 
-// A PNG whose header claims width x height; its image data is one empty deflate block.
-std::vector<std::uint8_t> png_claiming(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
-                                       std::uint8_t colour) {
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header = be32(width);
-  const auto h = be32(height);
-  header.insert(header.end(), h.begin(), h.end());
-  header.insert(header.end(), {bits, colour, 0, 0, 0});
-  testing::append_png_chunk(png, "IHDR", header);
-  testing::append_png_chunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-  testing::append_png_chunk(png, "IEND", {});
-  return png;
-}
-
 void put_le32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
@@ -123,9 +109,9 @@ TEST(ImageBombs, FailFromTheHeaderWithABoundedHeap) {
   };
   const std::vector<Bomb> bombs = {
       // 500 MB of pixels would pass a pixels-only ceiling; its row table is 4 GB.
-      {"tall.png", png_claiming(1, 500'000'000, 8, 0)},
+      {"tall.png", testing::png_claiming(1, 500'000'000, 8, 0)},
       // 4 GiB of RGBA16 pixels in one row: libpng's row buffers alone would be that large.
-      {"wide.png", png_claiming(536'870'912, 1, 16, 6)},
+      {"wide.png", testing::png_claiming(536'870'912, 1, 16, 6)},
       // 507 MB of RGB output plus libwebp's 676 MB ARGB buffer.
       {"square.webp", webp_claiming(13'000, 13'000)},
   };

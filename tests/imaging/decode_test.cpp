@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include "fixture_images.hpp"
 #include "imaging/decode.hpp"
 #include "support/temp_dir.hpp"
@@ -133,11 +131,7 @@ TEST(Decode, AFailedTiffGivesTheFinalMessage) {
 TEST(Decode, RefusesImagesAboveTheCeilingFromTheHeader) {
   TempDir dir;
   // 12000 x 12000 RGBA would need 576,000,000 bytes; the header alone must stop it.
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  testing::append_png_chunk(png, "IHDR", {0, 0, 0x2E, 0xE0, 0, 0, 0x2E, 0xE0, 8, 6, 0, 0, 0});
-  testing::append_png_chunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-  testing::append_png_chunk(png, "IEND", {});
-  testing::write_bytes(dir.path() / "huge.png", png);
+  testing::write_bytes(dir.path() / "huge.png", testing::png_claiming(12000, 12000, 8, 6));
   const auto huge = decode_image_file((dir.path() / "huge.png").string());
   ASSERT_FALSE(huge.has_value());
   EXPECT_NE(huge.error().find("576000000 bytes"), std::string::npos) << huge.error();

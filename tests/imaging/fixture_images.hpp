@@ -41,8 +41,10 @@ enum class TiffLayout { Interleaved, Palette, Cmyk, Planar, YCbCrJpeg };
 void write_tiff(const std::filesystem::path& path, const imaging::Image& image,
                 std::optional<unsigned> orientation = std::nullopt, TiffLayout layout = TiffLayout::Interleaved);
 
-// Appends a PNG chunk (length, type, data, CRC) to `png`.
-void append_png_chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data);
+// A PNG whose header claims width x height at `bits` per sample of colour type `colour`; its
+// image data is one empty deflate block.
+std::vector<std::uint8_t> png_claiming(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                                       std::uint8_t colour);
 
 // A filled raster.
 imaging::Raster8 solid(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixel);
