@@ -1,6 +1,6 @@
 """The real application driven through WebKitWebDriver, against the fake proofing service.
 
-Every scenario runs inside xvfb-run, dbus-run-session and with-keyring.sh (see CMakeLists.txt):
+Every scenario runs inside with-xvfb.sh, dbus-run-session and with-keyring.sh (see CMakeLists.txt):
 HOME is a throwaway folder, so the web view's local storage starts empty and the Secret
 Service is a private keyring. Environment read here:
   QUILLMERE_BUILD_DIR        the build tree holding quillmere, quillmere-fake-service, quillmere-invoke

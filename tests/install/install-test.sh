@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the build into a temporary DESTDIR, checks the installed files and the desktop entry,
-# and starts the installed binary once: it must open its window. Run under xvfb-run and
+# and starts the installed binary once: it must open its window. Run under with-xvfb.sh and
 # dbus-run-session. Usage: install-test.sh BUILD_DIR
 set -eu
 build=$1

@@ -242,7 +242,7 @@ std::string shell_output(const DesktopHome& home) {
 }
 
 TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under an X server (xvfb-run)";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under an X server (tests/support/with-xvfb.sh)";
   DesktopHome home;
   SilentServer silent;
   {
@@ -317,7 +317,7 @@ TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
 // the stored key's read round-trips (the notice shows), the version answers, the user's language
 // list reaches the page and the licence page loads.
 TEST(ShellWindow, RealUiRunsUnderThePolicy) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under an X server (xvfb-run)";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under an X server (tests/support/with-xvfb.sh)";
   DesktopHome home;
   ShellProcess shell(home, "quillmere-ui-probe", {"LANGUAGE=de_DE:pt_BR", "LANG=de_DE.UTF-8", "LC_ALL="});
   ASSERT_TRUE(shell.started());
