@@ -105,7 +105,7 @@ w, h, fit = map(int, sys.argv[1:])
 longest = max(w, h)
 ratio = fit / longest
 side = lambda s: max(1, round(s * ratio))
-shrink = max([s for s in (1, 2, 4, 8) if -(-longest // s) >= 2 * fit])
+shrink = max([1] + [s for s in (2, 4, 8) if -(-longest // s) >= 2 * fit])
 print(w, h, side(w), side(h), shrink)
 PY
 }
