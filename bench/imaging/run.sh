@@ -228,7 +228,7 @@ cell() {
 one_process_per_photo() {
   echo "One process per photo: wall ms median [min-max], peak RSS MiB and PSNR dB of $RUNS interleaved runs;"
   echo "ratios = peer / ours"
-  printf '%-38s %5s %4s  %-29s %-29s %-29s %-29s %7s %7s %7s\n' photo MP cpus "ours (fit only)" "vips resize" \
+  printf '%-38s %5s %4s  %-34s %-34s %-34s %-34s %7s %7s %7s\n' photo MP cpus "ours (fit only)" "vips resize" \
     vipsthumbnail convert resize/ thumb/ convert/
   for photo in "$@"; do
     set -- $(geometry "$photo")
@@ -256,7 +256,7 @@ one_process_per_photo() {
       if [ "$CONVERT" != 0 ]; then
         c=$(cell convert "$photo" "$WORK/c.jpg"); c_ratio=$(ratio "${c%% *}" "${o%% *}")
       fi
-      printf '%-38s %5s %4s  %-29s %-29s %-29s %-29s %7s %7s %7s\n' "$(basename "$photo")" "$(megapixels "$photo")" \
+      printf '%-38s %5s %4s  %-34s %-34s %-34s %-34s %7s %7s %7s\n' "$(basename "$photo")" "$(megapixels "$photo")" \
         "$cpus" "$o" "$r" "$t" "$c" "$(ratio "${r%% *}" "${o%% *}")" "$(ratio "${t%% *}" "${o%% *}")" "$c_ratio"
       set -- $(summary "$WORK/full")
       printf '%-38s %5s %4s  whole pipeline %s [%s-%s] ms %s MiB; fit only stages: %s; whole: %s\n' "" "" "" \
