@@ -1,25 +1,57 @@
 #!/bin/sh
-# Like-for-like photo fitting: each natural-looking test photo (bench/imaging/make_photo.cpp)
-# decoded, fitted to 2048 px with Lanczos3 and written as a 4:2:0 JPEG at quality 90 by
-#   ours      quillmere-process-photo --fit-only (decode with DCT reduction, fit, orient, encode)
-#   resize    vips resize with shrink-on-load and the lanczos3 kernel
-#   thumb     vipsthumbnail -s 2048
-#   convert   ImageMagick with -define jpeg:size and -filter Lanczos
-# and, beside them, our whole publish pipeline (text mark and 480-px thumbnail added) with its
-# in-process stage times. Runs are interleaved (ours, resize, thumb, convert, ours, ...) on 1, 2,
-# 4 and 8 CPUs (taskset); the table gives the median wall time with min-max and the median peak
-# RSS. Then the image bombs: peak RSS and wall time of the whole pipeline on each.
-# Environment: BUILD (release tree, default build/release), RUNS (default 5), CPUS (default
-# "1 2 4 8"), SIZES (default "4000x3000 6000x4000 8000x6000 4243x2829"), CONVERT (default 1;
-# 0 leaves ImageMagick out: it takes about a minute per 24 MP photo on one CPU).
+# Like-for-like photo fitting: every photo fitted within 2048 px with Lanczos3 and written as a
+# 4:2:0 JPEG at quality 90, on two sets of photos:
+#   real       camera photographs from Debian's mate-backgrounds package, fetched at bench time
+#              into $CACHE (never committed): 8 and 18 MP progressive, an 18 MP baseline copy
+#              (jpegtran, lossless), a 4243x2829 crop (jpegtran) and an 8490x5660 (48 MP)
+#              mirror-extended copy; both last sizes put a DCT reduction just above 2048 px
+#   generated  natural-looking test photos of $SIZES (bench/imaging/make_photo.cpp)
+# Each set is measured twice:
+#   one process per side   quillmere-bench-fit against vips_fit.c (libvips' C API: jpegload
+#                          with shrink, vips_resize lanczos3, jpegsave), each fitting the whole
+#                          set in one process and timing each photo inside it, so process
+#                          start-up is left out; then the whole set's wall time and peak RSS
+#   one process per photo  quillmere-process-photo --fit-only, `vips resize` with
+#                          shrink-on-load, vipsthumbnail and ImageMagick `convert` with a
+#                          jpeg:size hint; our stage times and whole publish pipeline below
+# Ours and vips both decode with the largest DCT shrink (1/2, 1/4, 1/8) that leaves the
+# resampler at least 2x; convert is hinted twice the fit box, capped at the photo.
+# Beside every time, the PSNR (dB) of that output against the reference: a full decode fitted
+# by `vips reduce` (Lanczos3, no shrink-on-load, no box pre-shrink), kept as PNG. The ceiling is
+# the PSNR of the reference saved as a quality-90 4:2:0 JPEG.
+# Runs are interleaved (ours, peer, ours, ...) on each CPU count (taskset); times are the median
+# with min-max of RUNS runs, memory the median peak RSS. Then the image bombs: peak RSS and wall
+# time of the whole pipeline on each.
+# Environment: BUILD (release tree, default build/release), RUNS (default 3), CPUS (default
+# "1 8"), SETS (default "real generated"), SIZES (generated set, default "4000x3000 6000x4000
+# 8000x6000 4243x2829"), CONVERT (default 1; 0 leaves ImageMagick out), CACHE (fetched photos
+# and their references, default $BUILD/bench-photos).
+# shellcheck disable=SC2046  # summaries are split into positional parameters on purpose
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build/release}
-RUNS=${RUNS:-5}
-CPUS=${CPUS:-"1 2 4 8"}
+RUNS=${RUNS:-3}
+CPUS=${CPUS:-"1 8"}
+SETS=${SETS:-"real generated"}
 CONVERT=${CONVERT:-1}
 SIZES=${SIZES:-"4000x3000 6000x4000 8000x6000 4243x2829"}
-for tool in vips vipsthumbnail convert taskset /usr/bin/time python3 bc; do
+CACHE=${CACHE:-$BUILD/bench-photos}
+FIT=2048
+
+# Packages only this benchmark needs: the libvips headers for the C peer, jpegtran for copies.
+missing=""
+for package in libvips-dev libjpeg-turbo-progs; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = installed ] || missing="$missing $package"
+done
+if [ -n "$missing" ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  echo "Installing$missing" >&2
+  # shellcheck disable=SC2086
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing >&2
+fi
+for tool in vips vipsheader vipsthumbnail convert jpegtran taskset /usr/bin/time python3 bc cc pkg-config; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup-debian.sh" >&2; exit 1; }
 done
 WORK=$(mktemp -d)
@@ -27,20 +59,87 @@ trap 'rm -rf "$WORK"' EXIT
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_SANITIZE=OFF \
   -DQUILLMERE_BUILD_SHELL=OFF >/dev/null
-cmake --build "$BUILD" --target quillmere-process-photo >/dev/null
+cmake --build "$BUILD" --target quillmere-process-photo quillmere-bench-fit >/dev/null
 OURS=$BUILD/quillmere-process-photo
+OURS_LOOP=$BUILD/quillmere-bench-fit
 c++ -O2 -o "$WORK/make_photo" "$ROOT/bench/imaging/make_photo.cpp" -ljpeg
-FIT='{"content":{"kind":"text","text":"Quillmere Studio"},"position":"bottomRight","opacity":0.5,"scale":0.2,"margin":0.03,"maxDimension":2048}'
+# shellcheck disable=SC2046
+cc -O2 -std=c11 -Wall -Werror -o "$WORK/vips_fit" "$ROOT/bench/imaging/vips_fit.c" $(pkg-config --cflags --libs vips) -lm
+# shellcheck disable=SC2046
+cc -O2 -std=c11 -Wall -Werror -o "$WORK/psnr" "$ROOT/bench/imaging/psnr.c" $(pkg-config --cflags --libs vips) -lm
+PRESET="{\"content\":{\"kind\":\"text\",\"text\":\"Quillmere Studio\"},\"position\":\"bottomRight\",\"opacity\":0.5,\"scale\":0.2,\"margin\":0.03,\"maxDimension\":$FIT}"
 
-# run NAME CPUS COMMAND...: appends "wall_ms peak_kib" to $WORK/NAME
+# The real photographs, fetched once into $CACHE/real.
+real_photos() {
+  dir=$CACHE/real
+  [ -f "$dir/done" ] && return
+  rm -rf "$dir"
+  mkdir -p "$dir/deb"
+  (cd "$dir/deb" && apt-get download mate-backgrounds >&2)
+  dpkg-deb -x "$dir"/deb/mate-backgrounds_*.deb "$dir/deb/x"
+  src=$dir/deb/x/usr/share/backgrounds/mate/abstract
+  cp "$src/Elephants_3840x2160.jpg" "$dir/elephants-3840x2160-progressive.jpg"
+  cp "$src/Elephants_5640x3172.jpg" "$dir/elephants-5640x3172-progressive.jpg"
+  jpegtran -copy all -optimize -outfile "$dir/elephants-5640x3172-baseline.jpg" "$src/Elephants_5640x3172.jpg"
+  jpegtran -copy all -optimize -crop 4243x2829+704+160 -outfile "$dir/elephants-4243x2829-crop.jpg" \
+    "$src/Elephants_5640x3172.jpg"
+  vips embed "$src/Elephants_5640x3172.jpg" "$dir/elephants-8490x5660-mirrored.jpg[Q=95,optimize-coding]" \
+    0 0 8490 5660 --extend mirror
+  rm -rf "$dir/deb"
+  touch "$dir/done"
+}
+
+generated_photos() {
+  dir=$WORK/generated
+  mkdir -p "$dir"
+  for size in $SIZES; do
+    "$WORK/make_photo" "$dir/generated-$size.jpg" "${size%x*}" "${size#*x}"
+  done
+}
+
+# geometry PHOTO: "width height target_width target_height shrink"; the shrink leaves >= 2x.
+geometry() {
+  python3 - "$(vipsheader -f width "$1")" "$(vipsheader -f height "$1")" "$FIT" <<'PY'
+import sys
+w, h, fit = map(int, sys.argv[1:])
+longest = max(w, h)
+ratio = fit / longest
+side = lambda s: max(1, round(s * ratio))
+shrink = max([1] + [s for s in (2, 4, 8) if -(-longest // s) >= 2 * fit])
+print(w, h, side(w), side(h), shrink)
+PY
+}
+
+# reference PHOTO: makes ref/NAME.png beside the photo (full decode, Lanczos3) and
+# ref/NAME.ceiling (the PSNR of its quality-90 JPEG) unless they are there.
+reference() {
+  ref=$(dirname "$1")/ref/$(basename "$1" .jpg)
+  [ -f "$ref.ceiling" ] && return
+  mkdir -p "$(dirname "$ref")"
+  set -- "$1" $(geometry "$1")
+  vips reduce "$1" "$ref.png" "$(echo "$2 / $4" | bc -l)" "$(echo "$3 / $5" | bc -l)" --kernel lanczos3
+  vips copy "$ref.png" "$WORK/ceiling.jpg[Q=90,subsample-mode=on]"
+  "$WORK/psnr" "$ref.png" "$WORK/ceiling.jpg" >"$ref.ceiling"
+}
+
+# psnr PHOTO OUTPUT: the output's PSNR against the photo's reference.
+psnr() {
+  "$WORK/psnr" "$(dirname "$1")/ref/$(basename "$1" .jpg).png" "$2"
+}
+
+# ceiling PHOTO: the PSNR of the reference saved at quality 90
+ceiling() {
+  cat "$(dirname "$1")/ref/$(basename "$1" .jpg).ceiling"
+}
+
+# run NAME CPUS COMMAND...: appends "wall_us peak_kib" to $WORK/NAME, standard output to NAME.out
 run() {
   name=$1
   cpus=$2
   shift 2
-  mask=0-$((cpus - 1))
   start=$(date +%s%N)
   VIPS_CONCURRENCY=$cpus MAGICK_THREAD_LIMIT=$cpus /usr/bin/time -f %M -o "$WORK/rss" \
-    taskset -c "$mask" "$@" >/dev/null 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
+    taskset -c "0-$((cpus - 1))" "$@" >>"$WORK/$name.out" 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
   end=$(date +%s%N)
   echo "$(( (end - start) / 1000 )) $(tail -n 1 "$WORK/rss")" >>"$WORK/$name"
   if grep -q '^stages' "$WORK/err"; then grep '^stages' "$WORK/err" >>"$WORK/$name.stages"; fi
@@ -53,7 +152,16 @@ import statistics, sys
 rows = [tuple(map(float, line.split())) for line in open(sys.argv[1])]
 ms = sorted(r[0] / 1000 for r in rows)
 kib = [r[1] for r in rows]
-print(f"{statistics.median(ms):.0f} {ms[0]:.0f} {ms[-1]:.0f} {statistics.median(kib) / 1024:.1f}")
+print(f"{statistics.median(ms):.0f} {ms[0]:.0f} {ms[-1]:.0f} {statistics.median(kib) / 1024:.0f}")
+PY
+}
+
+# photo_times FILE PHOTO: "median_ms min_ms max_ms" of the photo's lines "NAME ms" in FILE
+photo_times() {
+  python3 - "$1" "$(basename "$2")" <<'PY'
+import statistics, sys
+ms = sorted(float(line.split()[1]) for line in open(sys.argv[1]) if line.split()[0] == sys.argv[2])
+print(f"{statistics.median(ms):.0f} {ms[0]:.0f} {ms[-1]:.0f}")
 PY
 }
 
@@ -70,41 +178,108 @@ print(" ".join(f"{k} {statistics.median(v):.0f}" for k, v in cols.items()))
 PY
 }
 
-echo "Fit to 2048 px, JPEG 4:2:0 quality 90; median wall ms [min-max] and median peak RSS MiB of $RUNS interleaved runs"
-printf '%-10s %4s  %-22s %-22s %-22s %-22s %7s %7s\n' photo cpus "ours (fit only)" "vips resize" vipsthumbnail \
-  convert "resize/" "thumb/"
-for size in $SIZES; do
-  w=${size%x*}
-  h=${size#*x}
-  photo=$WORK/photo-$size.jpg
-  "$WORK/make_photo" "$photo" "$w" "$h"
-  long=$(( w > h ? w : h ))
-  shrink=1
-  for s in 2 4 8; do [ $((long / s)) -ge 2048 ] && shrink=$s; done
-  scale=$(python3 -c "print(2048 / (($long + $shrink - 1) // $shrink))")
+ratio() {
+  printf '%.2fx' "$(echo "$1 / $2" | bc -l)"
+}
+
+megapixels() {
+  printf '%.1f' "$(echo "$(vipsheader -f width "$1") * $(vipsheader -f height "$1") / 1000000" | bc -l)"
+}
+
+# one_process_per_side PHOTO...: the set fitted by each side in one process, per CPU count.
+one_process_per_side() {
+  set_photos=$*
+  echo "One process per side: ms per photo timed inside the process, median [min-max] of $RUNS interleaved runs;"
+  echo "PSNR dB against the full-decode Lanczos3 reference; ratio = vips / ours"
+  printf '%-38s %5s %4s  %-18s %-18s %7s  %-6s %-6s %-7s\n' photo MP cpus "ours ms" "vips ms" ratio ours vips ceiling
   for cpus in $CPUS; do
-    rm -f "$WORK"/ours "$WORK"/resize "$WORK"/thumb "$WORK"/convert "$WORK"/full "$WORK"/*.stages
+    rm -f "$WORK"/loop-*
+    mkdir -p "$WORK/out-ours" "$WORK/out-vips"
     i=0
     while [ "$i" -lt "$RUNS" ]; do
-      run ours "$cpus" "$OURS" "$photo" "$FIT" "$WORK/o.jpg" "$WORK/t.jpg" --fit-only --stages
-      run resize "$cpus" vips resize "$photo[shrink=$shrink]" "$WORK/r.jpg[Q=90,subsample-mode=on]" "$scale" --kernel lanczos3
-      run thumb "$cpus" vipsthumbnail "$photo" -s 2048 -o "$WORK/v.jpg[Q=90,subsample-mode=on]"
-      [ "$CONVERT" = 0 ] || run convert "$cpus" convert -define "jpeg:size=$((2048 * 2))x$((2048 * 2))" "$photo" -filter Lanczos \
-        -resize 2048x2048 -sampling-factor 4:2:0 -quality 90 "$WORK/c.jpg"
-      run full "$cpus" "$OURS" "$photo" "$FIT" "$WORK/o.jpg" "$WORK/t.jpg" --stages
+      # shellcheck disable=SC2086
+      run loop-ours "$cpus" "$OURS_LOOP" "$WORK/out-ours" $set_photos
+      # shellcheck disable=SC2086
+      run loop-vips "$cpus" "$WORK/vips_fit" "$WORK/out-vips" $set_photos
       i=$((i + 1))
     done
-    set -- $(summary "$WORK/ours"); o_med=$1; o="$1 [$2-$3] $4"
-    set -- $(summary "$WORK/resize"); r_med=$1; r="$1 [$2-$3] $4"
-    set -- $(summary "$WORK/thumb"); t_med=$1; t="$1 [$2-$3] $4"
-    c="-"
-    if [ "$CONVERT" != 0 ]; then set -- $(summary "$WORK/convert"); c="$1 [$2-$3] $4"; fi
-    printf '%-10s %4s  %-22s %-22s %-22s %-22s %6.2fx %6.2fx\n' "$size" "$cpus" "$o" "$r" "$t" "$c" \
-      "$(echo "$r_med / $o_med" | bc -l)" "$(echo "$t_med / $o_med" | bc -l)"
-    set -- $(summary "$WORK/full")
-    printf '%-10s %4s  whole pipeline %s [%s-%s] ms %s MiB; fit only stages: %s; whole: %s\n' "" "" "$1" "$2" "$3" "$4" \
-      "$(stage_medians "$WORK/ours.stages")" "$(stage_medians "$WORK/full.stages")"
+    for photo in $set_photos; do
+      name=$(basename "$photo")
+      set -- $(photo_times "$WORK/loop-ours.out" "$photo"); o_med=$1; o="$1 [$2-$3]"
+      set -- $(photo_times "$WORK/loop-vips.out" "$photo"); v_med=$1; v="$1 [$2-$3]"
+      printf '%-38s %5s %4s  %-18s %-18s %7s  %-6s %-6s %-7s\n' "$name" "$(megapixels "$photo")" "$cpus" "$o" "$v" \
+        "$(ratio "$v_med" "$o_med")" "$(psnr "$photo" "$WORK/out-ours/$name")" "$(psnr "$photo" "$WORK/out-vips/$name")" \
+        "$(ceiling "$photo")"
+    done
+    set -- $(summary "$WORK/loop-ours"); o_med=$1; o="$1 [$2-$3] ms, peak $4 MiB"
+    set -- $(summary "$WORK/loop-vips"); v_med=$1; v="$1 [$2-$3] ms, peak $4 MiB"
+    printf '%-38s %5s %4s  whole set with start-up: ours %s; vips %s; ratio %s\n' "(set)" "" "$cpus" "$o" "$v" \
+      "$(ratio "$v_med" "$o_med")"
   done
+}
+
+# cell NAME PHOTO OUTPUT: "median [min-max] MiB dB" of one tool's runs
+cell() {
+  set -- $(summary "$WORK/$1") "$(psnr "$2" "$3")"
+  echo "$1 [$2-$3] ${4}M ${5}dB"
+}
+
+# one_process_per_photo PHOTO...
+one_process_per_photo() {
+  echo "One process per photo: wall ms median [min-max], peak RSS MiB and PSNR dB of $RUNS interleaved runs;"
+  echo "ratios = peer / ours"
+  printf '%-38s %5s %4s  %-34s %-34s %-34s %-34s %7s %7s %7s\n' photo MP cpus "ours (fit only)" "vips resize" \
+    vipsthumbnail convert resize/ thumb/ convert/
+  for photo in "$@"; do
+    set -- $(geometry "$photo")
+    w=$1 h=$2 tw=$3 th=$4 shrink=$5
+    hint_w=$((2 * tw < w ? 2 * tw : w))
+    hint_h=$((2 * th < h ? 2 * th : h))
+    hscale=$(echo "$tw / (($w + $shrink - 1) / $shrink)" | bc -l)
+    vscale=$(echo "$th / (($h + $shrink - 1) / $shrink)" | bc -l)
+    for cpus in $CPUS; do
+      rm -f "$WORK"/ours "$WORK"/resize "$WORK"/thumb "$WORK"/convert "$WORK"/full "$WORK"/*.stages
+      i=0
+      while [ "$i" -lt "$RUNS" ]; do
+        run ours "$cpus" "$OURS" "$photo" "$PRESET" "$WORK/o.jpg" "$WORK/t.jpg" --fit-only --stages
+        run resize "$cpus" vips resize "${photo}[shrink=$shrink]" "$WORK/r.jpg[Q=90,subsample-mode=on]" "$hscale" \
+          --vscale "$vscale" --kernel lanczos3
+        run thumb "$cpus" vipsthumbnail "$photo" -s "$FIT" -o "$WORK/v.jpg[Q=90,subsample-mode=on]"
+        [ "$CONVERT" = 0 ] || run convert "$cpus" convert -define "jpeg:size=${hint_w}x$hint_h" "$photo" \
+          -filter Lanczos -resize "${FIT}x$FIT" -sampling-factor 4:2:0 -quality 90 "$WORK/c.jpg"
+        run full "$cpus" "$OURS" "$photo" "$PRESET" "$WORK/f.jpg" "$WORK/t.jpg" --stages
+        i=$((i + 1))
+      done
+      o=$(cell ours "$photo" "$WORK/o.jpg"); r=$(cell resize "$photo" "$WORK/r.jpg")
+      t=$(cell thumb "$photo" "$WORK/v.jpg")
+      c="-"; c_ratio="-"
+      if [ "$CONVERT" != 0 ]; then
+        c=$(cell convert "$photo" "$WORK/c.jpg"); c_ratio=$(ratio "${c%% *}" "${o%% *}")
+      fi
+      printf '%-38s %5s %4s  %-34s %-34s %-34s %-34s %7s %7s %7s\n' "$(basename "$photo")" "$(megapixels "$photo")" \
+        "$cpus" "$o" "$r" "$t" "$c" "$(ratio "${r%% *}" "${o%% *}")" "$(ratio "${t%% *}" "${o%% *}")" "$c_ratio"
+      set -- $(summary "$WORK/full")
+      printf '%-38s %5s %4s  whole pipeline %s [%s-%s] ms %s MiB; fit only stages: %s; whole: %s\n' "" "" "" \
+        "$1" "$2" "$3" "$4" "$(stage_medians "$WORK/ours.stages")" "$(stage_medians "$WORK/full.stages")"
+    done
+  done
+}
+
+echo "Fit to $FIT px, Lanczos3, JPEG 4:2:0 quality 90; CPUs: $CPUS; $RUNS runs"
+for set_name in $SETS; do
+  case $set_name in
+    real) real_photos; photos=$(ls "$CACHE"/real/*.jpg) ;;
+    generated) generated_photos; photos=$(ls "$WORK"/generated/*.jpg) ;;
+    *) echo "unknown set $set_name (real, generated)" >&2; exit 2 ;;
+  esac
+  for photo in $photos; do reference "$photo"; done
+  echo
+  echo "== $set_name photos"
+  # shellcheck disable=SC2086
+  one_process_per_side $photos
+  echo
+  # shellcheck disable=SC2086
+  one_process_per_photo $photos
 done
 
 echo
@@ -133,7 +308,7 @@ PY
 printf '%-12s %10s %10s %12s  %s\n' bomb bytes "wall ms" "peak MiB" result
 for bomb in tall.png wide.png square.webp; do
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$WORK/$bomb" "$FIT" "$WORK/o.jpg" "$WORK/t.jpg" >"$WORK/out" 2>&1 || true
+  /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$WORK/$bomb" "$PRESET" "$WORK/o.jpg" "$WORK/t.jpg" >"$WORK/out" 2>&1 || true
   end=$(date +%s%N)
   printf '%-12s %10s %10s %12.1f  %s\n' "$bomb" "$(wc -c <"$WORK/$bomb")" "$(( (end - start) / 1000000 ))" \
     "$(echo "$(tail -n 1 "$WORK/rss") / 1024" | bc -l)" "$(head -c 140 "$WORK/out")"
