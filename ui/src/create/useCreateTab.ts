@@ -83,6 +83,7 @@ export function useCreateTab(frame: FrameModel, manage: MutableRefObject<ManageO
   );
 
   const resetPublishDisplay = copyFlag.reset;
+  const clearListingError = listing.clearError;
   const pickSourceFolder = useCallback(async () => {
     if (publishing.current) return;
     const folder = await openPicker({ directory: true, defaultPath: sourceStart });
@@ -90,10 +91,10 @@ export function useCreateTab(frame: FrameModel, manage: MutableRefObject<ManageO
     setSourceFolder(folder);
     setSourceStart(folder);
     writeStored(STORAGE_KEYS.lastSourceDir, folder);
-    listing.clearError();
+    clearListingError();
     setPublish(IDLE_PUBLISH);
     resetPublishDisplay();
-  }, [sourceStart, listing.clearError, resetPublishDisplay]);
+  }, [sourceStart, clearListingError, resetPublishDisplay]);
 
   const pickWatermarkLogo = useCallback(async () => {
     const path = await openPicker({ directory: false, defaultPath: logoStart, filters: [LOGO_FILTER] });

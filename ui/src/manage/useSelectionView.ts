@@ -65,16 +65,20 @@ export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs):
   const exportJob = useFileJob();
   const downloadJob = useFileJob();
 
+  const { clear: clearSelections } = selections;
+  const { clear: clearAnnotated } = annotated;
+  const { reset: resetExport, update: updateExport } = exportJob;
+  const { reset: resetDownload, update: updateDownload } = downloadJob;
   const resetSelectionView = useCallback(() => {
-    selections.clear();
-    annotated.clear();
+    clearSelections();
+    clearAnnotated();
     setExportFolder(null);
     setIncludeAnnotations(true);
-    exportJob.reset();
-    downloadJob.reset();
+    resetExport();
+    resetDownload();
     setTransferLog([]);
     conflicts.cancelAll();
-  }, [selections.clear, annotated.clear, exportJob.reset, downloadJob.reset, conflicts]);
+  }, [clearSelections, clearAnnotated, resetExport, resetDownload, conflicts]);
 
   const pickExportFolder = useCallback(() => {
     void openPicker({ directory: true, defaultPath: pickerStart ?? undefined }).then((path) => {
@@ -144,14 +148,25 @@ export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs):
     });
   };
 
-  const onProgress = (job: TransferJob, target: FileJob) => (payload: unknown) => {
-    target.update((run: TaskProgress) => nextTransferRun(run, payload));
+  // Subscribed once at start-up: both handlers only use stable setters.
+  const logTransfer = useCallback((job: TransferJob, payload: unknown) => {
     const line = transferLogLine(job, payload, tRef.current);
     if (line !== null) setTransferLog((log) => [...log, line]);
-  };
-  // Subscribed once at start-up: both handlers only use stable setters.
-  const onExportProgress = useCallback(onProgress("export", exportJob), [exportJob.update]);
-  const onAnnotationProgress = useCallback(onProgress("download", downloadJob), [downloadJob.update]);
+  }, []);
+  const onExportProgress = useCallback(
+    (payload: unknown) => {
+      updateExport((run: TaskProgress) => nextTransferRun(run, payload));
+      logTransfer("export", payload);
+    },
+    [updateExport, logTransfer],
+  );
+  const onAnnotationProgress = useCallback(
+    (payload: unknown) => {
+      updateDownload((run: TaskProgress) => nextTransferRun(run, payload));
+      logTransfer("download", payload);
+    },
+    [updateDownload, logTransfer],
+  );
 
   return {
     selections,
