@@ -3,6 +3,7 @@ import LanguageDetector from "i18next-browser-languagedetector";
 import { initReactI18next } from "react-i18next";
 import { readStored, STORAGE_KEYS, writeStored } from "../frame/storage";
 import { chooseLanguage, systemLanguages, UI_LANGUAGES } from "./language";
+import { twoFormPlurals } from "./plurals";
 import en from "./locales/en.json";
 import es from "./locales/es.json";
 import fr from "./locales/fr.json";
@@ -27,6 +28,13 @@ export const textOptions: InitOptions = {
   missingInterpolationHandler: (_text: string, match: RegExpExecArray) => match[0],
 };
 
+/** A separate texts instance in one language with the page's set-up, ready on return. */
+export function textsIn(lng: string): i18n {
+  const instance = i18next.createInstance();
+  void instance.use(twoFormPlurals).init({ ...textOptions, lng });
+  return instance;
+}
+
 function candidates(): string[] {
   const stored = readStored(STORAGE_KEYS.lang);
   return [...(stored ? [stored] : []), ...systemLanguages(navigator, window.__quillmereLanguages)];
@@ -42,6 +50,7 @@ export function setUpTexts(): i18n {
   });
   void i18next
     .use(detector)
+    .use(twoFormPlurals)
     .use(initReactI18next)
     .init({ ...textOptions, detection: { order: ["quillmere"], caches: ["quillmere"] } });
   return i18next;
