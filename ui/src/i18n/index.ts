@@ -1,6 +1,7 @@
 import i18next, { type i18n, type InitOptions } from "i18next";
 import LanguageDetector from "i18next-browser-languagedetector";
 import { initReactI18next } from "react-i18next";
+import { SITE_ORIGIN } from "../frame/constants";
 import { readStored, STORAGE_KEYS, writeStored } from "../frame/storage";
 import { chooseLanguage, systemLanguages, UI_LANGUAGES } from "./language";
 import { twoFormPlurals } from "./plurals";
@@ -16,14 +17,17 @@ export const resources = {
   pt: { translation: pt },
 };
 
-/** The set-up shared by the page and the tests: tables, fallback, plain-text placeholders. */
+/**
+ * The set-up shared by the page and the tests: tables, fallback, plain-text placeholders, and
+ * {{siteOrigin}}, the product website of the build, available to every text.
+ */
 export const textOptions: InitOptions = {
   resources,
   fallbackLng: "en",
   supportedLngs: [...UI_LANGUAGES],
   nonExplicitSupportedLngs: true,
   initImmediate: false,
-  interpolation: { escapeValue: false },
+  interpolation: { escapeValue: false, defaultVariables: { siteOrigin: SITE_ORIGIN } },
   // A placeholder given no value stays as written.
   missingInterpolationHandler: (_text: string, match: RegExpExecArray) => match[0],
 };
