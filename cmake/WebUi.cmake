@@ -1,4 +1,4 @@
-# The web UI: built with npm/Vite from ui/ into the build tree, with the service URLs and the
+# The web UI: built with npm/Vite from ui/ into the build tree, with the service URLs, the build id and the
 # licence list of the native libraries handed over through the environment.
 #
 # quillmere_build_web_ui(<out-dir> <stamp-variable>) adds the target quillmere_ui_build and sets
@@ -94,6 +94,7 @@ function(quillmere_build_web_ui out_dir stamp_var)
       "QUILLMERE_PUBLIC_BASE_URL=${QUILLMERE_PUBLIC_BASE_URL}"
       "QUILLMERE_ACCOUNT_PORTAL_URL=${QUILLMERE_ACCOUNT_PORTAL_URL}"
       "QUILLMERE_SITE_ORIGIN=${QUILLMERE_SITE_ORIGIN}"
+      "QUILLMERE_BUILD_ID=${QUILLMERE_BUILD_ID}"
       ${QUILLMERE_NPM} run --silent build
     COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
     WORKING_DIRECTORY "${ui_src}"

@@ -1,6 +1,7 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import { PRODUCT_NAME } from "../frame/constants";
+import { menuItemAfterKey } from "../frame/focusOrder";
 
 interface HeaderProps {
   menuOpen: boolean;
@@ -20,13 +21,18 @@ function MenuIcon() {
   );
 }
 
-/** Closes the open menu on Escape and on a press outside the menu block. */
-function useMenuDismissal(menuOpen: boolean, close: () => void) {
+/**
+ * Closes the open menu on Escape (focus goes back to the trigger when it was in the menu) and on
+ * a press outside the menu block.
+ */
+function useMenuDismissal(menuOpen: boolean, close: () => void, trigger: RefObject<HTMLButtonElement>) {
   const block = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!menuOpen) return undefined;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") close();
+      if (event.key !== "Escape") return;
+      if (block.current?.contains(document.activeElement)) trigger.current?.focus();
+      close();
     };
     const onPress = (event: MouseEvent) => {
       if (block.current && !block.current.contains(event.target as Node)) close();
@@ -37,22 +43,45 @@ function useMenuDismissal(menuOpen: boolean, close: () => void) {
       window.removeEventListener("keydown", onKey);
       document.removeEventListener("mousedown", onPress);
     };
-  }, [menuOpen, close]);
+  }, [menuOpen, close, trigger]);
   return block;
+}
+
+/** Focus on the first item when the menu opens; Up, Down, Home and End move between the items. */
+function useMenuKeys(menuOpen: boolean) {
+  const list = useRef<HTMLDivElement>(null);
+  const items = () => [...(list.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
+  useEffect(() => {
+    if (menuOpen) items()[0]?.focus();
+  }, [menuOpen]);
+  const onKeyDown = (event: ReactKeyboardEvent) => {
+    const all = items();
+    const next = menuItemAfterKey(event.key, all.indexOf(document.activeElement as HTMLElement), all.length);
+    if (next === null) return;
+    event.preventDefault();
+    all[next].focus();
+  };
+  return { list, onKeyDown };
 }
 
 export function Header({ menuOpen, setMenuOpen, onSettings, onAbout, onHelp }: HeaderProps) {
   const { t } = useTranslation();
-  const close = () => setMenuOpen(false);
-  const block = useMenuDismissal(menuOpen, () => setMenuOpen(false));
+  const trigger = useRef<HTMLButtonElement>(null);
+  const block = useMenuDismissal(menuOpen, () => setMenuOpen(false), trigger);
+  const keys = useMenuKeys(menuOpen);
+  // The chosen item goes with the menu: focus goes back to the trigger, which a dialog then
+  // remembers as the control that opened it.
+  const choose = (action: () => void) => {
+    setMenuOpen(false);
+    trigger.current?.focus();
+    action();
+  };
   const item = (label: string, action: () => void) => (
     <button
       type="button"
       role="menuitem"
-      onClick={() => {
-        close();
-        action();
-      }}
+      tabIndex={-1}
+      onClick={() => choose(action)}
     >
       {label}
     </button>
@@ -67,6 +96,7 @@ export function Header({ menuOpen, setMenuOpen, onSettings, onAbout, onHelp }: H
         <button
           type="button"
           className="menu-trigger"
+          ref={trigger}
           aria-haspopup="menu"
           aria-expanded={menuOpen}
           aria-label={t("menu.open")}
@@ -75,7 +105,7 @@ export function Header({ menuOpen, setMenuOpen, onSettings, onAbout, onHelp }: H
           <MenuIcon />
         </button>
         {menuOpen && (
-          <div className="menu-list" role="menu">
+          <div className="menu-list" role="menu" ref={keys.list} onKeyDown={keys.onKeyDown}>
             {item(t("settings.open"), onSettings)}
             {item(t("about.open"), onAbout)}
             {item(t("about.help"), onHelp)}

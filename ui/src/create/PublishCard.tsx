@@ -1,14 +1,17 @@
 import { useTranslation } from "react-i18next";
 import { ExternalLink } from "../frame/links";
 import { ErrorText, LogBox, ProgressRow } from "../frame/TaskViews";
+import { useRevealWhile } from "../frame/useRevealWhile";
 import type { InterruptedPublish } from "./publishProgress";
 import type { CreateTabModel } from "./useCreateTab";
 
 export function PublishCard({ model }: { model: CreateTabModel }) {
   const { t } = useTranslation();
   const { run, interrupted, publishedUrl } = model.publish;
+  // A running publish keeps its progress bar and log in view as they appear and grow.
+  const card = useRevealWhile<HTMLElement>(model.running);
   return (
-    <section className="card">
+    <section className="card" ref={card}>
       <button type="button" className="primary" disabled={!model.canPublish} onClick={model.startPublish}>
         {model.running ? t("publish.running") : t("publish.run")}
       </button>

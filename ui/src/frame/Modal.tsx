@@ -1,4 +1,5 @@
 import { useEffect, type ReactNode } from "react";
+import { useFocusTrap } from "./useFocusTrap";
 
 interface ModalProps {
   /** Added to the box's class `modal`, e.g. "settings-modal". */
@@ -11,8 +12,12 @@ interface ModalProps {
   children: ReactNode;
 }
 
-/** The overlay and box shared by all dialogs. A click on the overlay closes; inside the box it does not. */
+/**
+ * The overlay and box shared by all dialogs. A click on the overlay closes; inside the box it does
+ * not. The box holds the keyboard focus while open.
+ */
 export function Modal({ extraClass, onClose, closeOnEscape, closeLabel, children }: ModalProps) {
+  const box = useFocusTrap<HTMLDivElement>();
   useEffect(() => {
     if (!closeOnEscape) return undefined;
     const onKey = (event: KeyboardEvent) => {
@@ -27,6 +32,8 @@ export function Modal({ extraClass, onClose, closeOnEscape, closeLabel, children
         className={extraClass ? `modal ${extraClass}` : "modal"}
         role="dialog"
         aria-modal="true"
+        ref={box}
+        tabIndex={-1}
         onClick={(event) => event.stopPropagation()}
       >
         {closeLabel !== undefined && (

@@ -23,6 +23,6 @@ export const KEY_CHECK_DELAY_MS = 400;
 export const KEY_RECHECK_INTERVAL_MS = 3_600_000;
 
 /** The build commit shown in About; the native side's user agent carries the same id. */
-export const BUILD_COMMIT = "4880903";
+export const BUILD_COMMIT: string = import.meta.env.QUILLMERE_BUILD_ID;
 export const COPYRIGHT_YEAR = 2026;
 export const LICENSES_PAGE = "/licenses-block.html";

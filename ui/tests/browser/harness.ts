@@ -50,6 +50,13 @@ export interface App {
   resolveHeld(cmd: string, value: unknown): Promise<void>;
   rejectHeld(cmd: string, failure: unknown): Promise<void>;
   heldCount(cmd: string): Promise<number>;
+  /**
+   * Lets the page finish what is queued: answers already given are handled and rendered (React
+   * schedules its work through posted messages too). It waits for turns of the page's message
+   * queue, never for a length of time nor for timers (the fake clock holds those), so a slow
+   * machine waits longer instead of checking early.
+   */
+  settled(): Promise<void>;
   /** Console errors and page errors seen so far. */
   errors: string[];
   close(): Promise<void>;
@@ -143,6 +150,19 @@ export async function openApp(options: OpenAppOptions = {}): Promise<App> {
     resolveHeld: (cmd, value) => settle(cmd, { value }),
     rejectHeld: (cmd, failure) => settle(cmd, { failure }),
     heldCount: (cmd) => page.evaluate((c) => (window as unknown as StubWindow).__stub.heldCount(c), cmd),
+    settled: () =>
+      page.evaluate(
+        () =>
+          new Promise<void>((done) => {
+            const channel = new MessageChannel();
+            let turns = 0;
+            channel.port1.onmessage = () => {
+              if ((turns += 1) < 20) channel.port2.postMessage(null);
+              else done();
+            };
+            channel.port2.postMessage(null);
+          }),
+      ),
     errors,
     close: () => context.close(),
   };

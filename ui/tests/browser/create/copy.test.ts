@@ -60,7 +60,7 @@ describe("copying the gallery link", () => {
     await recordClipboard(app, true);
     await published(app);
     await copyButton(app).click();
-    await app.page.waitForTimeout(50);
+    await app.settled();
     expect(await copyButton(app).textContent()).toBe("Copy");
   });
 });

@@ -47,6 +47,24 @@ describe("publishing", () => {
     expect(await logLines(app)).toHaveLength(4);
   });
 
+  it("at 800×600 a started run brings the progress bar and the log into view", async () => {
+    app = await openCreate({}, { viewport: { width: 800, height: 600 } });
+    await readyToPublish(app);
+    await publishButton(app).click();
+    await app.emit(PUBLISH_PROGRESS, { status: "started", total: 12 });
+    for (let index = 1; index <= 12; index += 1) {
+      await app.emit(PUBLISH_PROGRESS, { status: "photoUploaded", fileName: `p${index}.jpg`, index, total: 12 });
+    }
+    await expect.poll(() => card(app!).locator(".progress span").textContent()).toBe("12/12");
+    const inView = (selector: string) =>
+      card(app!).locator(selector).evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= window.innerHeight;
+      });
+    expect(await inView(".progress")).toBe(true);
+    expect(await inView(".log")).toBe(true);
+  });
+
   it("shows the notice with the counts, then the error, when interrupted", async () => {
     app = await openCreate();
     await readyToPublish(app);

@@ -70,7 +70,7 @@ describe("the key's life", () => {
     await app.page.clock.runFor(400);
     await field.fill("new");
     await app.rejectHeld("get_account_plan", UNAUTHORIZED);
-    await app.page.clock.runFor(100);
+    await app.settled();
     expect(await app.page.locator(".notice").count()).toBe(0);
   });
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import en from "../../../src/i18n/locales/en.json";
 import type { App } from "../harness";
 import { start, UNAUTHORIZED } from "./session";
 
@@ -138,6 +139,24 @@ describe("Settings", () => {
     });
     expect((picks[1].args.options as { defaultPath: string }).defaultPath).toBe("/home/ana/brand");
     expect((await app.calls("upload_logo"))[0].args).toMatchObject({ apiKey: "k", logoPath: "/home/ana/brand/logo.png" });
+  });
+
+  it("Remove logo sends the trimmed key, reads Removing… while held, then shows the outcome", async () => {
+    const app = await start({
+      apiKey: " k ",
+      answers: { delete_account_logo: [{ hold: true }, { failure: { code: "logoDeleteFailed", detail: "HTTP 500: x" } }] },
+    });
+    await openMenuItem(app, "Settings");
+    const modal = app.page.locator(".settings-modal");
+    await app.page.getByRole("button", { name: "Remove logo" }).click();
+    await expect.poll(() => app.heldCount("delete_account_logo")).toBe(1);
+    expect((await app.calls("delete_account_logo"))[0].args).toEqual({ serverUrl: expect.any(String), apiKey: "k" });
+    expect(await modal.getByRole("button", { name: en.settings.removingLogo }).isDisabled()).toBe(true);
+    await app.resolveHeld("delete_account_logo", null);
+    await expect.poll(() => modal.getByText(en.settings.logoRemoved).count()).toBe(1);
+    await app.page.getByRole("button", { name: "Remove logo" }).click();
+    await expect.poll(() => modal.locator(".error").textContent()).toContain("HTTP 500: x");
+    expect(await modal.getByText(en.settings.logoRemoved).count()).toBe(0);
   });
 });
 

@@ -45,6 +45,20 @@ describe("gallery list", () => {
     expect(app.errors).toEqual([]);
   }, 120_000);
 
+  it("ignores a list answered for a key that has since changed", async () => {
+    app = await openManage([], { answers: { list_galleries: [{ hold: true }, { value: [summary("new")] }] } });
+    await app.page.getByRole("button", { name: "Menu" }).click();
+    await app.page.getByRole("menuitem", { name: "Settings" }).click();
+    await app.page.locator("#settings-api-key").fill("key-2");
+    await expect.poll(() => app!.calls("list_galleries")).toHaveLength(2);
+    await shows(row(app, "Gallery new"));
+    await app.resolveHeld("list_galleries", [summary("stale")]);
+    await app.settled();
+    expect(await row(app, "Gallery stale").count()).toBe(0);
+    expect(await row(app, "Gallery new").count()).toBe(1);
+    expect((await app.calls("list_galleries")).map((call) => call.args.apiKey)).toEqual(["key-1", "key-2"]);
+  });
+
   it("shows the row texts, the empty and no-match hints, and the locked-only filter", async () => {
     app = await openManage([
       summary("a", { name: "Anna", clientReference: "R-1", targetSelectionCount: 5, annotatedCount: 1, lockedAt: "x" }),

@@ -251,7 +251,7 @@ describe("annotation download and loads", () => {
     await openRow(app, "Gallery b");
     await app.resolveHeld("fetch_selections", [photo("from-a.jpg")]);
     await app.resolveHeld("fetch_selections", [photo("old-b.jpg")]);
-    await app.page.waitForTimeout(200);
+    await app.settled();
     expect(await page.getByText(en("selections.nothingYet")).count()).toBe(0);
     expect(await exportButton(app).count()).toBe(0);
     await app.rejectHeld("fetch_selections", { code: "selectionsFetchFailed", detail: "down" });

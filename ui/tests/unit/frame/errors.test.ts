@@ -1,10 +1,8 @@
-import i18next from "i18next";
 import { describe, expect, it } from "vitest";
 import { errorDetail, formatError, isAppError } from "../../../src/frame/errors";
-import { textOptions } from "../../../src/i18n";
+import { textsIn } from "../../../src/i18n";
 
-const texts = i18next.createInstance();
-await texts.init({ ...textOptions, lng: "en" });
+const texts = textsIn("en");
 
 const cyclic: Record<string, unknown> = { a: 1 };
 cyclic.self = cyclic;

@@ -1,6 +1,5 @@
-import i18next from "i18next";
 import { describe, expect, it } from "vitest";
-import { resources } from "../../../src/i18n";
+import { resources, textsIn } from "../../../src/i18n";
 import { KNOWN_ERROR_CODES } from "../../../src/frame/errors";
 
 type Table = Record<string, Record<string, string>>;
@@ -34,30 +33,37 @@ describe("text tables", () => {
   it.each([
     ["en", 0, "0 images detected"],
     ["en", 1, "1 image detected"],
+    ["en", 2, "2 images detected"],
+    ["en", 1_000_000, "1000000 images detected"],
+    ["fr", 0, "0 image détectée"],
+    ["fr", 1, "1 image détectée"],
+    ["fr", 2, "2 images détectées"],
+    ["fr", 1_000_000, "1000000 images détectées"],
     ["es", 0, "0 imágenes detectadas"],
     ["es", 1, "1 imagen detectada"],
-    ["fr", 0, "0 image détectée"],
-    ["fr", 2, "2 images détectées"],
+    ["es", 2, "2 imágenes detectadas"],
+    ["es", 1_000_000, "1000000 imágenes detectadas"],
     ["pt", 0, "0 imagem detectada"],
+    ["pt", 1, "1 imagem detectada"],
+    ["pt", 2, "2 imagens detectadas"],
+    ["pt", 1_000_000, "1000000 imagens detectadas"],
     ["pt-BR", 1, "1 imagem detectada"],
-    ["fr-CA", 1, "1 image détectée"],
+    ["fr-CA", 1_000_000, "1000000 images détectées"],
     ["de", 3, "3 images detected"],
-  ])("plural of folders.imagesDetected in %s for %d", async (lng, count, text) => {
-    const t = await textsFor(lng);
-    expect(t("folders.imagesDetected", { count })).toBe(text);
+  ])("plural of folders.imagesDetected in %s for %d", (lng, count, text) => {
+    expect(textsIn(lng).t("folders.imagesDetected", { count })).toBe(text);
   });
 
-  it("inserts values as they are and leaves a placeholder without value as written", async () => {
-    const t = await textsFor("en");
+  it("every count takes one of the two stored forms, also for the other plural key", () => {
+    expect(textsIn("es").t("galleries.annotationsCount", { count: 2_000_000 })).toBe("2000000 comentarios");
+    expect(textsIn("fr").t("galleries.annotationsCount", { count: 0 })).toBe("0 commentaire");
+  });
+
+  it("inserts values as they are and leaves a placeholder without value as written", () => {
+    const { t } = textsIn("en");
     expect(t("galleries.confirmUnlock", { name: "<b>A & B</b>" })).toBe(
       'The client will be able to select and deselect photos again for "<b>A & B</b>".',
     );
     expect(t("errors.photoUploadFailed", { detail: "timeout" })).toBe("Failed to upload {{fileName}} (timeout)");
   });
 });
-
-async function textsFor(lng: string) {
-  const instance = i18next.createInstance();
-  await instance.init({ ...(await import("../../../src/i18n")).textOptions, lng });
-  return instance.t;
-}

@@ -1,12 +1,9 @@
-import i18next from "i18next";
 import { describe, expect, it } from "vitest";
-import { textOptions } from "../../../src/i18n";
+import { textsIn } from "../../../src/i18n";
 import { idleTask, startTask } from "../../../src/frame/taskProgress";
 import { nextTransferRun, transferLogLine } from "../../../src/manage/progressEvents";
 
-const texts = i18next.createInstance();
-void texts.init({ ...textOptions, lng: "en" });
-const t = texts.t;
+const { t } = textsIn("en");
 
 describe("transfer progress events", () => {
   const running = { ...startTask(4), progress: { done: 1, total: 4 } };
