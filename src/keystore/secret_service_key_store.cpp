@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "core/version.hpp"
+#include "keystore/glib_ptr.hpp"
+#include "keystore/secret_service_bus.hpp"
 #include "keystore/store_error.hpp"
 
 namespace quillmere {
@@ -29,71 +31,77 @@ const SecretSchema* api_key_schema() {
 // version::kIdentifier is a view of a string literal, so its data is NUL-terminated.
 const char* identifier() { return version::kIdentifier.data(); }
 
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
 struct ValueUnref {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
-
-struct TableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using TablePtr = std::unique_ptr<GHashTable, TableUnref>;
 
 struct ItemListFree {
   void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
 };
 using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
 
-// The lookup answers nothing for an entry it cannot unlock, so a locked keyring would pass for
-// "no key". This search, which neither unlocks nor prompts, tells the two apart.
-std::expected<bool, std::string> entry_is_locked() {
-  TablePtr attributes(secret_attributes_build(api_key_schema(), kAttribute, identifier(), nullptr));
+// The application's entries, matched on the attribute alone: items of a locked collection do
+// not match the schema name, so a search by schema would take a locked entry for none. The
+// Secret Service is asked to unlock what it finds (through its own prompt, where one can
+// appear); what stays locked is returned as such.
+std::expected<ItemListPtr, std::string> find_entries(SecretSearchFlags flags) {
+  keystore::GHashTablePtr attributes(secret_attributes_build(api_key_schema(), kAttribute, identifier(), nullptr));
   GError* raw_error = nullptr;
-  ItemListPtr items(secret_service_search_sync(nullptr, api_key_schema(), attributes.get(), SECRET_SEARCH_ALL,
-                                               nullptr, &raw_error));
-  ErrorPtr error(raw_error);
+  ItemListPtr items(secret_service_search_sync(
+      nullptr, nullptr, attributes.get(),
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | flags), nullptr, &raw_error));
+  keystore::GErrorPtr error(raw_error);
   if (error) return std::unexpected(store_error_text(error.get()));
-  for (const GList* item = items.get(); item != nullptr; item = item->next) {
-    if (secret_item_get_locked(SECRET_ITEM(item->data))) return true;
-  }
-  return false;
+  return items;
 }
+
+SecretItem* item_of(const GList* node) { return SECRET_ITEM(node->data); }
 
 }  // namespace
 
 std::expected<std::optional<std::string>, std::string> SecretServiceKeyStore::load() {
-  GError* raw_error = nullptr;
-  ValuePtr value(secret_password_lookup_binary_sync(api_key_schema(), nullptr, &raw_error, kAttribute, identifier(),
-                                                    nullptr));
-  ErrorPtr error(raw_error);
-  if (error) return std::unexpected(store_error_text(error.get()));
-  if (!value) {
-    const auto locked = entry_is_locked();
-    if (!locked) return std::unexpected(locked.error());
-    if (*locked) return std::unexpected(store_locked_text());
-    return std::optional<std::string>{};
+  if (auto reachable = check_secret_service_on_bus(); !reachable) return std::unexpected(reachable.error());
+  auto items = find_entries(SECRET_SEARCH_LOAD_SECRETS);
+  if (!items) return std::unexpected(items.error());
+  bool locked = false;
+  for (const GList* node = items->get(); node != nullptr; node = node->next) {
+    if (secret_item_get_locked(item_of(node))) {
+      locked = true;
+      continue;
+    }
+    const ValuePtr value(secret_item_get_secret(item_of(node)));
+    if (!value) continue;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    return std::optional<std::string>{std::string(bytes, length)};
   }
-  gsize length = 0;
-  const gchar* bytes = secret_value_get(value.get(), &length);
-  return std::optional<std::string>{std::string(bytes, length)};
+  if (locked) return std::unexpected(store_locked_text());
+  return std::optional<std::string>{};
 }
 
 std::expected<void, std::string> SecretServiceKeyStore::save(std::string_view key) {
+  if (auto reachable = check_secret_service_on_bus(); !reachable) return std::unexpected(reachable.error());
   GError* raw_error = nullptr;
   if (key.empty()) {
-    secret_password_clear_sync(api_key_schema(), nullptr, &raw_error, kAttribute, identifier(), nullptr);
+    auto items = find_entries(SECRET_SEARCH_NONE);
+    if (!items) return std::unexpected(items.error());
+    bool locked = false;
+    for (const GList* node = items->get(); node != nullptr && raw_error == nullptr; node = node->next) {
+      if (secret_item_get_locked(item_of(node))) {
+        locked = true;
+      } else {
+        secret_item_delete_sync(item_of(node), nullptr, &raw_error);
+      }
+    }
+    if (raw_error == nullptr && locked) return std::unexpected(store_locked_text());
   } else {
     // The binary form keeps every byte, an embedded NUL included.
     ValuePtr value(secret_value_new(key.data(), static_cast<gssize>(key.size()), kContentType));
     secret_password_store_binary_sync(api_key_schema(), SECRET_COLLECTION_DEFAULT, kLabel, value.get(), nullptr,
                                       &raw_error, kAttribute, identifier(), nullptr);
   }
-  ErrorPtr error(raw_error);
+  keystore::GErrorPtr error(raw_error);
   if (error) return std::unexpected(store_error_text(error.get()));
   return {};
 }

@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
+#include <string_view>
+
 namespace quillmere {
 namespace {
 
@@ -15,12 +17,14 @@ constexpr const char* kLocked =
 constexpr const char* kNoKeyring =
     "the default keyring does not exist or could not be unlocked here (create or unlock it, for example with "
     "Seahorse)";
+constexpr const char* kNoAnswer =
+    "the Secret Service did not answer in time (try again; if this keeps happening, restart gnome-keyring or the "
+    "other Secret Service provider)";
+
+std::string with_prefix(std::string_view cause) { return std::string("credential store error: ").append(cause); }
 
 std::string cause(const GError& error) {
-  if (error.domain == G_IO_ERROR) {
-    // Connecting to the session bus failed: no bus address, or nothing listening there.
-    return std::string("no D-Bus session bus is running, so no Secret Service can be reached (") + error.message + ")";
-  }
+  if (error.domain == G_IO_ERROR && error.code == G_IO_ERROR_TIMED_OUT) return kNoAnswer;
   if (error.domain == SECRET_ERROR && error.code == SECRET_ERROR_IS_LOCKED) return kLocked;
   if (error.domain == G_DBUS_ERROR) {
     switch (error.code) {
@@ -39,6 +43,10 @@ std::string cause(const GError& error) {
       case G_DBUS_ERROR_NO_SERVER:
         return kNotRunning;
       case G_DBUS_ERROR_UNKNOWN_OBJECT: return kNoKeyring;
+      case G_DBUS_ERROR_NO_REPLY:
+      case G_DBUS_ERROR_TIMEOUT:
+      case G_DBUS_ERROR_TIMED_OUT:
+        return kNoAnswer;
       default: break;
     }
   }
@@ -48,9 +56,16 @@ std::string cause(const GError& error) {
 }  // namespace
 
 std::string store_error_text(const GError* error) {
-  return std::string("credential store error: ") + (error != nullptr ? cause(*error) : "unknown failure");
+  return with_prefix(error != nullptr ? cause(*error) : "unknown failure");
 }
 
-std::string store_locked_text() { return std::string("credential store error: ") + kLocked; }
+std::string store_no_bus_text(const GError* error) {
+  return with_prefix(std::string("no D-Bus session bus is running, so no Secret Service can be reached (") +
+                     (error != nullptr ? error->message : "unknown failure") + ")");
+}
+
+std::string store_no_provider_text() { return with_prefix(kNotInstalled); }
+
+std::string store_locked_text() { return with_prefix(kLocked); }
 
 }  // namespace quillmere

@@ -45,11 +45,11 @@ TEST(WithSecretService, StoresReadsAndRemovesTheKeyExactly) {
   }
 }
 
-// Locks the default keyring for good (a headless session cannot unlock it again), so it runs
-// after the test above.
-TEST(WithSecretService, ALockedKeyringIsNamedNotTakenForNoKey) {
-  ASSERT_TRUE(invoke("save_api_key", R"({"apiKey":"kept"})").resolved);
+constexpr const char* kLocked =
+    "\"credential store error: the keyring is locked (unlock it, for example by logging in to the desktop session "
+    "or with Seahorse)\"";
 
+void lock_default_collection() {
   GError* error = nullptr;
   SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
   ASSERT_NE(service, nullptr) << error->message;
@@ -63,39 +63,77 @@ TEST(WithSecretService, ALockedKeyringIsNamedNotTakenForNoKey) {
   g_object_unref(service);
   ASSERT_EQ(error, nullptr) << error->message;
   ASSERT_EQ(locked, 1);
-
-  const auto loaded = invoke("load_api_key");
-  EXPECT_FALSE(loaded.resolved);
-  EXPECT_EQ(loaded.answer,
-            "\"credential store error: the keyring is locked (unlock it, for example by logging in to the desktop "
-            "session or with Seahorse)\"");
 }
 
-TEST(WithoutSecretService, BothCommandsRejectWithTheStoreError) {
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmere-test-bus", 1);
+// A daemon that starts after login reads the keyring from disk and keeps it locked.
+void restart_keyring_daemon() {
+  ASSERT_EQ(std::system("gnome-keyring-daemon --replace --daemonize --components=secrets >/dev/null 2>&1"), 0);
+}
+
+// Locks the default keyring for good (a headless session cannot unlock it again: the unlock
+// prompt cannot appear), so it runs after the test above.
+TEST(WithSecretService, ALockedKeyringIsNamedNotTakenForNoKey) {
+  ASSERT_TRUE(invoke("save_api_key", R"({"apiKey":"kept"})").resolved);
+  const struct {
+    const char* how;
+    void (*lock)();
+  } locks[] = {{"locked through the service", lock_default_collection},
+               {"loaded locked by a restarted daemon", restart_keyring_daemon}};
+  for (const auto& lock : locks) {
+    lock.lock();
+    for (const auto& [command, args] : {std::pair{"load_api_key", "{}"}, std::pair{"save_api_key", R"({"apiKey":""})"},
+                                        std::pair{"load_api_key", "{}"}}) {
+      const auto run = invoke(command, args);
+      EXPECT_FALSE(run.resolved) << lock.how << ": " << command;
+      EXPECT_EQ(run.answer, kLocked) << lock.how << ": " << command;
+    }
+  }
+}
+
+// Every key command rejects with a text that starts with `expected` (a JSON string).
+void expect_every_command_rejects_with(const std::string& expected) {
   for (const auto& [command, args] : {std::pair{"load_api_key", "{}"}, std::pair{"save_api_key", R"({"apiKey":"k"})"},
                                       std::pair{"save_api_key", R"({"apiKey":""})"}}) {
     const auto run = invoke(command, args);
-    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.exit_status, 1) << command;
     EXPECT_FALSE(run.resolved) << command;
-    EXPECT_TRUE(run.answer.starts_with("\"credential store error: no D-Bus session bus is running")) << run.answer;
+    EXPECT_TRUE(run.answer.starts_with(expected)) << command << ": " << run.answer;
   }
+}
+
+TEST(WithoutSecretService, BothCommandsNameTheMissingBus) {
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmere-test-bus", 1);
+  expect_every_command_rejects_with("\"credential store error: no D-Bus session bus is running");
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// Needs a session bus that knows no Secret Service: tests/keystore/bus/without-provider.conf.
+TEST(OnBusWithoutProvider, BothCommandsSayNoneIsThereAtOnce) {
+  expect_every_command_rejects_with(
+      "\"credential store error: no Secret Service is installed (install gnome-keyring or another Secret Service "
+      "provider)\"");
+}
+
+// Needs a session bus whose Secret Service never starts: tests/keystore/bus/stalled-provider.conf.
+TEST(OnBusWithStalledProvider, BothCommandsSayItDidNotAnswer) {
+  expect_every_command_rejects_with(
+      "\"credential store error: the Secret Service did not answer in time (try again; if this keeps happening, "
+      "restart gnome-keyring or the other Secret Service provider)\"");
 }
 
 TEST(KeyStoreErrors, NameTheCauseTheUserCanActOn) {
   const std::string running =
       "credential store error: no Secret Service is running (install and start gnome-keyring or another Secret "
       "Service provider)";
+  const std::string no_answer =
+      "credential store error: the Secret Service did not answer in time (try again; if this keeps happening, "
+      "restart gnome-keyring or the other Secret Service provider)";
   const struct {
     GQuark domain;
     int code;
     const char* message;
     std::string text;
   } cases[] = {
-      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Could not connect: No such file or directory",
-       "credential store error: no D-Bus session bus is running, so no Secret Service can be reached (Could not "
-       "connect: No such file or directory)"},
       {G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, "not provided by any .service files",
        "credential store error: no Secret Service is installed (install gnome-keyring or another Secret Service "
        "provider)"},
@@ -104,6 +142,14 @@ TEST(KeyStoreErrors, NameTheCauseTheUserCanActOn) {
       {SECRET_ERROR, SECRET_ERROR_IS_LOCKED, "Cannot create an item in a locked collection",
        "credential store error: the keyring is locked (unlock it, for example by logging in to the desktop session "
        "or with Seahorse)"},
+      {G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "No such object",
+       "credential store error: the default keyring does not exist or could not be unlocked here (create or unlock "
+       "it, for example with Seahorse)"},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "Timeout was reached", no_answer},
+      {G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT, "Failed to activate service: timed out", no_answer},
+      {G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY, "Did not receive a reply", no_answer},
+      // Only failing to reach the bus means there is none; other I/O failures keep their message.
+      {G_IO_ERROR, G_IO_ERROR_CLOSED, "The connection is closed", "credential store error: The connection is closed"},
       {G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "denied", "credential store error: denied"},
   };
   for (const auto& c : cases) {
