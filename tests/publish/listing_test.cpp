@@ -42,6 +42,36 @@ TEST(ListImages, ListsRegularFilesWithRequestedExtensionsInByteOrder) {
                             R"(.jpg"}])");
 }
 
+// The client's recordings and drawings written beside the photos are not photos.
+TEST(ListImages, AnnotationSidecarsAreNotListed) {
+  struct Case {
+    const char* name;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"IMG_0001.jpg", true},
+      {"IMG_0001.annotation-drawing.png", false},
+      {"IMG_0001.annotation-audio.jpg", false},
+      {"IMG_0001.annotation-audio.WEBP", false},
+      {"IMG_0001.jpg.annotation-audio.jpeg", false},
+      {"IMG_0001.annotation-audio.tar.png", false},
+      {"IMG_0002.annotation-drawing.jpg", true},     // a drawing is always .png
+      {"IMG_0002.annotation-audio.a:b.jpg", true},   // an extension no recording can have
+      {".annotation-drawing.png", true},             // no stem before it
+      {".annotation-audio.jpg", true},
+      {"IMG_0003_annotation-audio.jpg", true},
+      {"annotation-drawing.png", true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) dir.write(c.name, "x");
+  const auto run = invoke("list_images", listing_args(dir.str(), R"(["jpg","jpeg","png","webp"])"));
+  ASSERT_TRUE(run.resolved) << run.answer;
+  for (const Case& c : cases) {
+    const bool listed = run.answer.find(std::string(R"("fileName":")") + c.name + '"') != std::string::npos;
+    EXPECT_EQ(listed, c.listed) << c.name;
+  }
+}
+
 TEST(ListImages, FolderTextIsKeptAsPassed) {
   TempDir dir;
   dir.write("real/p.webp", "x");
