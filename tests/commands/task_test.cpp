@@ -86,9 +86,9 @@ TEST(DispatcherTasks, AFileJobThatCannotBeJoinedIsAnsweredUnderItsLabel) {
     std::string answer;
   } cases[] = {
       {"export_selected", export_args,
-       R"({"code":"copyFailed","fileName":"(selection export)","detail":"export task failed: task panicked: delivery exploded"})"},
+       R"x({"code":"copyFailed","detail":"export task failed: task panicked: delivery exploded","fileName":"(selection export)"})x"},
       {"download_annotations", download_args,
-       R"({"code":"copyFailed","fileName":"(annotation download)","detail":"annotation download task failed: task panicked: delivery exploded"})"},
+       R"x({"code":"copyFailed","detail":"annotation download task failed: task panicked: delivery exploded","fileName":"(annotation download)"})x"},
   };
   TaskRuntime runtime;
   Dispatcher dispatcher(CommandServices{runtime, nullptr});

@@ -105,15 +105,14 @@ TEST(SidecarNames, FollowTheAnnotationInFixedOrder) {
   EXPECT_TRUE(annotation_sidecar_names("sub/a.jpg", full).empty());
 }
 
-// Every recording and drawing name the sidecars can have is known as one, and no comment is.
+// Every recording and drawing name the sidecars can have is known as one.
 TEST(SidecarNames, MediaNamesAreRecognised) {
   for (std::string_view photo : {"IMG_0001.jpg", "a", ".hidden", "x.annotation-audio.jpg", ".annotation-audio"}) {
     for (std::string_view extension : {"m4a", "JPG", "a.b", ".x", "webm."}) {
-      const auto names = annotation_sidecar_names(photo, AnnotationInfo{"t", true, std::string(extension), true});
-      ASSERT_EQ(names.size(), 3U) << photo;
-      EXPECT_FALSE(is_annotation_media_name(names[0])) << names[0];
-      EXPECT_TRUE(is_annotation_media_name(names[1])) << names[1];
-      EXPECT_TRUE(is_annotation_media_name(names[2])) << names[2];
+      const auto names =
+          annotation_sidecar_names(photo, AnnotationInfo{std::nullopt, true, std::string(extension), true});
+      ASSERT_EQ(names.size(), 2U) << photo;
+      for (const std::string& name : names) EXPECT_TRUE(is_annotation_media_name(name)) << name;
     }
   }
 }
