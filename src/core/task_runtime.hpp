@@ -28,6 +28,9 @@ class TaskRuntime {
   // Throws only when the task cannot be started at all (no worker thread and none to create).
   void spawn(std::move_only_function<void()> task);
 
+  // Task workers waiting for a task now.
+  std::size_t idle_workers() const { return workers_.idle_threads(); }
+
   // Runs `job` on the blocking pool and waits for its value. A job that throws gives the
   // join failure text instead ("task panicked: ...").
   template <typename F>

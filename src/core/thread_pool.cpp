@@ -38,6 +38,11 @@ void ThreadPool::submit(std::move_only_function<void()> job) {
   }
 }
 
+std::size_t ThreadPool::idle_threads() const {
+  std::lock_guard lock(mutex_);
+  return idle_;
+}
+
 void ThreadPool::worker_loop() {
   std::unique_lock lock(mutex_);
   for (;;) {

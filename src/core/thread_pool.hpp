@@ -26,12 +26,15 @@ class ThreadPool {
   // not throw.
   void submit(std::move_only_function<void()> job);
 
+  // Threads waiting for a job now.
+  std::size_t idle_threads() const;
+
  private:
   void worker_loop();
 
   std::string name_;
   std::size_t max_threads_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::move_only_function<void()>> queue_;
   std::vector<std::thread> threads_;

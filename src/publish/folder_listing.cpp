@@ -14,6 +14,7 @@
 #include "core/json/json_writer.hpp"
 #include "core/os_error.hpp"
 #include "core/os_path.hpp"
+#include "core/sidecar_names.hpp"
 #include "core/utf8.hpp"
 
 namespace quillmere {
@@ -36,7 +37,9 @@ bool is_supported_image(const std::string& full_path, std::string_view name, con
   const auto extension = extension_of(name);
   if (!extension || !utf8::is_valid(*extension)) return false;
   const std::string lowered = ascii_lower(*extension);
-  return std::ranges::find(kSupported, lowered) != kSupported.end() && requested.contains(lowered);
+  // The client's recordings and drawings written beside the photos are never photos.
+  return std::ranges::find(kSupported, lowered) != kSupported.end() && requested.contains(lowered) &&
+         !is_annotation_media_name(name);
 }
 
 struct DirCloser {

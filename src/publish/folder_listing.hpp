@@ -17,7 +17,8 @@ struct FolderImage {
   friend bool operator==(const FolderImage&, const FolderImage&) = default;
 };
 
-// The supported images directly in `folder` whose extension is requested, sorted by name bytes.
+// The supported images directly in `folder` whose extension is requested, sorted by name bytes;
+// annotation recordings and drawings are not images here.
 // Errors: notADirectory, directoryReadFailed.
 Result<std::vector<FolderImage>> list_images(std::string folder, const std::vector<std::string>& extensions);
 

@@ -1,6 +1,9 @@
 #include "selection/annotation_fetch.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "core/exception_text.hpp"
@@ -15,10 +18,11 @@ namespace {
 constexpr std::size_t kConcurrentPhotos = 8;
 
 // One annotation file of one photo: the 2xx reply body as it came, streamed to a file.
-Result<MediaFile> fetch_media_file(const ServiceAccess& access, const std::string& photo_id,
-                                   std::string_view file_path) {
+Result<MediaFile> fetch_media_file(const ServiceAccess& access, const SharedMediaFolder& folder,
+                                   const std::string& photo_id, std::string_view file_path) {
   const http::DefaultError fallback(ErrorCode::AnnotationsFetchFailed);
-  auto file = MediaFile::create();
+  if (!folder) return fail(fallback.with_detail(os_error_text(folder.error())));
+  auto file = MediaFile::create(*folder);
   if (!file) return fail(fallback.with_detail(os_error_text(file.error())));
   http::ServicePath path("/galleries/");
   path.segment(access.gallery_id).then("/photos/").segment(photo_id).then(file_path);
@@ -38,17 +42,18 @@ Result<MediaFile> fetch_media_file(const ServiceAccess& access, const std::strin
 }  // namespace
 
 std::variant<AnnotationMedia, AnnotationMediaFailure> fetch_annotation_media(const SelectedPhoto& photo,
-                                                                             const ServiceAccess& access) {
+                                                                             const ServiceAccess& access,
+                                                                             const SharedMediaFolder& folder) {
   const AnnotationInfo& annotation = photo.annotation;
   AnnotationMedia media{photo.file_name, annotation.text, std::nullopt, std::nullopt};
 
   if (annotation.has_audio && annotation.audio_extension) {
-    auto recording = fetch_media_file(access, photo.id, "/annotation/audio");
+    auto recording = fetch_media_file(access, folder, photo.id, "/annotation/audio");
     if (!recording) return AnnotationMediaFailure{photo.file_name, std::move(recording.error())};
     media.audio = AnnotationAudio{*annotation.audio_extension, std::move(*recording)};
   }
   if (annotation.has_drawing) {
-    auto drawing = fetch_media_file(access, photo.id, "/annotation/drawing");
+    auto drawing = fetch_media_file(access, folder, photo.id, "/annotation/drawing");
     if (!drawing) return AnnotationMediaFailure{photo.file_name, std::move(drawing.error())};
     media.drawing = std::move(*drawing);
   }
@@ -57,13 +62,24 @@ std::variant<AnnotationMedia, AnnotationMediaFailure> fetch_annotation_media(con
 
 AnnotationMediaResults fetch_all_annotation_media(const std::vector<SelectedPhoto>& selections,
                                                   const ServiceAccess& access) {
+  const std::filesystem::path temporary = temporary_folder();
+  remove_abandoned_media_folders(temporary, std::chrono::system_clock::now());
+  SharedMediaFolder folder = std::unexpected(0);
+  if (!selections.empty()) {
+    if (auto created = MediaFolder::create(temporary); created) {
+      folder = std::make_shared<const MediaFolder>(std::move(*created));
+    } else {
+      folder = std::unexpected(created.error());
+    }
+  }
+
   std::vector<std::optional<std::variant<AnnotationMedia, AnnotationMediaFailure>>> results(selections.size());
   // Every result has its own slot. A photo whose fetch throws fails alone.
   parallel_for(selections.size(), Threads{static_cast<unsigned>(kConcurrentPhotos)}, 1,
                [&](std::size_t begin, std::size_t end) {
                  for (std::size_t i = begin; i < end; ++i) {
                    try {
-                     results[i] = fetch_annotation_media(selections[i], access);
+                     results[i] = fetch_annotation_media(selections[i], access, folder);
                    } catch (...) {
                      results[i] = AnnotationMediaFailure{
                          selections[i].file_name,

@@ -1,22 +1,24 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/app_error.hpp"
 #include "core/unique_fd.hpp"
+#include "selection/media_folder.hpp"
 
 namespace quillmere::selection {
 
-// A downloaded media body, byte for byte as received, held in a temporary file rather than
-// in memory. The file is written through fd() until finish(), then only its name is kept, so
-// a long list of media holds no descriptors; it is removed with its MediaFile.
+// A downloaded media body, byte for byte as received, held in a file of the run's media
+// folder rather than in memory. The file is written through fd() until finish(), then only its
+// name is kept, so a long list of media holds no descriptors; it is removed with its MediaFile.
 class MediaFile {
  public:
-  // An empty file in the system's temporary folder, open for writing; errno on failure.
-  static std::expected<MediaFile, int> create();
+  // An empty file in `folder`, open for writing; errno on failure.
+  static std::expected<MediaFile, int> create(std::shared_ptr<const MediaFolder> folder);
   MediaFile(MediaFile&& other) noexcept;
   MediaFile& operator=(MediaFile&& other) noexcept;
   MediaFile(const MediaFile&) = delete;
@@ -31,8 +33,10 @@ class MediaFile {
   std::expected<UniqueFd, int> open_for_reading() const;
 
  private:
-  MediaFile(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+  MediaFile(std::shared_ptr<const MediaFolder> folder, std::string path, UniqueFd fd)
+      : folder_(std::move(folder)), path_(std::move(path)), fd_(std::move(fd)) {}
   void remove() noexcept;
+  std::shared_ptr<const MediaFolder> folder_;  // outlives the file
   std::string path_;
   UniqueFd fd_;
 };

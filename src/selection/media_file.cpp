@@ -9,28 +9,21 @@
 #include "selection/annotation_media.hpp"
 
 namespace quillmere::selection {
-namespace {
 
-std::string temporary_folder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
-
-}  // namespace
-
-std::expected<MediaFile, int> MediaFile::create() {
-  std::string path = temporary_folder() + "/.quillmere-media-XXXXXX";
+std::expected<MediaFile, int> MediaFile::create(std::shared_ptr<const MediaFolder> folder) {
+  std::string path = (folder->path() / "media-XXXXXX").string();
   UniqueFd fd(::mkostemp(path.data(), O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(errno);
-  return MediaFile(std::move(path), std::move(fd));
+  return MediaFile(std::move(folder), std::move(path), std::move(fd));
 }
 
 MediaFile::MediaFile(MediaFile&& other) noexcept
-    : path_(std::exchange(other.path_, {})), fd_(std::move(other.fd_)) {}
+    : folder_(std::move(other.folder_)), path_(std::exchange(other.path_, {})), fd_(std::move(other.fd_)) {}
 
 MediaFile& MediaFile::operator=(MediaFile&& other) noexcept {
   if (this != &other) {
     remove();
+    folder_ = std::move(other.folder_);
     path_ = std::exchange(other.path_, {});
     fd_ = std::move(other.fd_);
   }

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <memory>
 #include <random>
 #include <string>
+
+#include "selection/run_locks.hpp"
 
 namespace quillmere::selection {
 namespace {
@@ -72,16 +73,10 @@ struct DirCloser {
 
 std::expected<PartFile, int> create_part_file(const fs::path& folder) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    PartFile part{folder / random_part_name(), UniqueFd()};
-    part.fd = UniqueFd(::open(part.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!part.fd.valid()) {
-      if (errno == EEXIST) continue;
-      return std::unexpected(errno);
-    }
-    // Held until the descriptor closes, also when the process is killed.
-    while (::flock(part.fd.get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
-    return part;
+    fs::path path = folder / random_part_name();
+    auto fd = create_locked_file(path, 0666);
+    if (fd) return PartFile{std::move(path), std::move(*fd)};
+    if (fd.error() != EEXIST) return std::unexpected(fd.error());
   }
   return std::unexpected(EEXIST);
 }
@@ -128,19 +123,10 @@ int commit_replacing(const PartFile& part, const fs::path& target) noexcept {
 void remove_stale_part_files(const fs::path& folder, std::chrono::system_clock::time_point run_start) noexcept {
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return;
-  const auto started = std::chrono::system_clock::to_time_t(run_start);
   while (const dirent* entry = ::readdir(dir.get())) {
     if (!is_part_file_name(entry->d_name)) continue;
     const fs::path path = folder / entry->d_name;
-    struct stat listed {};
-    if (::lstat(path.c_str(), &listed) != 0 || !S_ISREG(listed.st_mode) || listed.st_mtime >= started) continue;
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    struct stat opened {};
-    struct stat current {};
-    if (::fstat(fd.get(), &opened) == 0 && ::lstat(path.c_str(), &current) == 0 && same_file(opened, current)) {
-      ::unlink(path.c_str());
-    }
+    if (take_abandoned_lock(path, run_start).valid()) ::unlink(path.c_str());
   }
 }
 

@@ -5,16 +5,14 @@
 #include <vector>
 
 #include "core/records/selection_records.hpp"
+#include "core/sidecar_names.hpp"
 
 namespace quillmere::selection {
 
-// An audio extension that may go into a file name: not empty, not dots only, and free of
-// < > : / | ? * " \ and control characters.
-bool usable_audio_extension(std::string_view extension) noexcept;
-
-std::string comment_sidecar_name(std::string_view stem);
-std::string audio_sidecar_name(std::string_view stem, std::string_view extension);
-std::string drawing_sidecar_name(std::string_view stem);
+using quillmere::audio_sidecar_name;
+using quillmere::comment_sidecar_name;
+using quillmere::drawing_sidecar_name;
+using quillmere::usable_audio_extension;
 
 // The sidecar names an annotation calls for, in the order comment, recording, drawing; empty
 // when the photo's name is not one plain file name.

@@ -69,10 +69,8 @@ TEST(Responder, TaskThatThrowsOrForgetsStillSettlesItsCall) {
 TEST(TaskRuntime, TasksStartedTogetherRunTogetherWithAnIdleWorker) {
   TaskRuntime runtime;
   // Leave exactly one worker idle, then start a task that waits for the one started after it.
-  std::promise<void> warmed;
-  runtime.spawn([&warmed] { warmed.set_value(); });
-  warmed.get_future().wait();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  runtime.spawn([] {});
+  while (runtime.idle_workers() != 1) std::this_thread::yield();
 
   std::promise<void> second_ran;
   std::shared_future<void> second = second_ran.get_future().share();

@@ -1,9 +1,10 @@
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "publish/folder_listing.hpp"
 #include "support/invoke_harness.hpp"
 #include "support/temp_dir.hpp"
 
@@ -42,6 +43,36 @@ TEST(ListImages, ListsRegularFilesWithRequestedExtensionsInByteOrder) {
                             R"(.jpg"}])");
 }
 
+// The client's recordings and drawings written beside the photos are not photos.
+TEST(ListImages, AnnotationSidecarsAreNotListed) {
+  struct Case {
+    const char* name;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"IMG_0001.jpg", true},
+      {"IMG_0001.annotation-drawing.png", false},
+      {"IMG_0001.annotation-audio.jpg", false},
+      {"IMG_0001.annotation-audio.WEBP", false},
+      {"IMG_0001.jpg.annotation-audio.jpeg", false},
+      {"IMG_0001.annotation-audio.tar.png", false},
+      {"IMG_0002.annotation-drawing.jpg", true},     // a drawing is always .png
+      {"IMG_0002.annotation-audio.a:b.jpg", true},   // an extension no recording can have
+      {".annotation-drawing.png", true},             // no stem before it
+      {".annotation-audio.jpg", true},
+      {"IMG_0003_annotation-audio.jpg", true},
+      {"annotation-drawing.png", true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) dir.write(c.name, "x");
+  const auto run = invoke("list_images", listing_args(dir.str(), R"(["jpg","jpeg","png","webp"])"));
+  ASSERT_TRUE(run.resolved) << run.answer;
+  for (const Case& c : cases) {
+    const bool listed = run.answer.find(std::string(R"("fileName":")") + c.name + '"') != std::string::npos;
+    EXPECT_EQ(listed, c.listed) << c.name;
+  }
+}
+
 TEST(ListImages, FolderTextIsKeptAsPassed) {
   TempDir dir;
   dir.write("real/p.webp", "x");
@@ -72,16 +103,22 @@ TEST(ListImages, FolderThatIsNotADirectory) {
 }
 
 TEST(ListImages, UnreadableFolderGivesTheSystemText) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root can list any folder";
   TempDir dir;
-  const fs::path locked = dir.path() / "locked";
-  fs::create_directory(locked);
-  fs::permissions(locked, fs::perms::none);
-  const auto run = invoke("list_images", listing_args(locked.string(), R"(["jpg"])"));
-  fs::permissions(locked, fs::perms::owner_all);
-  const std::string expected = R"x({"code":"directoryReadFailed","detail":"Permission denied (os error 13)","path":")x" +
-                               locked.string() + R"("})";
-  EXPECT_EQ(run.answer, expected);
+  const fs::path folder = dir.path() / "photos";
+  fs::create_directory(folder);
+  // With no descriptor to be had the folder cannot be opened, whoever runs the test.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  const auto listed = quillmere::list_images(folder.string(), {"jpg"});
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().code(), quillmere::ErrorCode::DirectoryReadFailed);
+  EXPECT_EQ(listed.error().subject(), folder.string());
+  EXPECT_EQ(listed.error().detail(), "Too many open files (os error 24)");
 }
 
 }  // namespace

@@ -296,6 +296,56 @@ TEST_F(Publish, APhotoJobThatThrowsEndsThePublishWithADecodeFailure) {
   EXPECT_EQ(service.request_count(), 1U);
 }
 
+// Counts the placers a publish builds (each parses the face model) and the photos they study.
+struct PlacerCounts {
+  int built = 0;
+  int studied = 0;
+};
+
+class CountingPlacer final : public quillmere::imaging::AutoPlacer {
+ public:
+  explicit CountingPlacer(PlacerCounts& counts) : counts_(counts) {}
+  quillmere::imaging::MarkChooser study(const quillmere::imaging::Image&, quillmere::Threads) override {
+    ++counts_.studied;
+    return {};
+  }
+
+ private:
+  PlacerCounts& counts_;
+};
+
+TEST_F(Publish, TheFaceModelIsBuiltOncePerPublishAndOnlyForAuto) {
+  using quillmere::WatermarkPosition;
+  add_photos(4);
+  for (const WatermarkPosition position :
+       {WatermarkPosition::Auto, WatermarkPosition::Random, WatermarkPosition::TopLeft, WatermarkPosition::TopRight,
+        WatermarkPosition::BottomLeft, WatermarkPosition::BottomRight, WatermarkPosition::Center}) {
+    PlacerCounts counts;
+    quillmere::TaskRuntime runtime;
+    RefusingEvents events;
+    quillmere::PublishServices services{runtime, events, [&counts] {
+                                          ++counts.built;
+                                          return std::make_unique<CountingPlacer>(counts);
+                                        }};
+    quillmere::PublishRequest request;
+    request.server_url = service.url();
+    request.public_base_url = "https://proof.example";
+    request.gallery.name = "G";
+    request.source_folder = photos.str();
+    request.extensions = {"jpg"};
+    request.preset.content = {quillmere::WatermarkContent::Kind::Text, "PROOF"};
+    request.preset.position = position;
+    request.preset.scale = 0.2F;
+    request.api_key = "test-key";
+
+    const auto result = quillmere::run_publish(request, services);
+    ASSERT_TRUE(result.has_value()) << static_cast<int>(position);
+    const bool is_auto = position == WatermarkPosition::Auto;
+    EXPECT_EQ(counts.built, is_auto ? 1 : 0) << static_cast<int>(position);
+    EXPECT_EQ(counts.studied, is_auto ? 4 : 0) << static_cast<int>(position);
+  }
+}
+
 TEST(UploadPhoto, RetryRules) {
   using quillmere::AppError;
   using quillmere::ErrorCode;

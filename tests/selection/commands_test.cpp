@@ -1,13 +1,22 @@
 // The selection commands end to end: the headless harness against the fake service and
 // temporary folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +24,8 @@
 #include "fake_service/fake_service.hpp"
 #include "support/invoke_harness.hpp"
 #include "support/temp_dir.hpp"
+
+extern char** environ;
 
 namespace quillmere {
 namespace {
@@ -512,6 +523,92 @@ TEST_F(SelectionCommands, DownloadedMediaHoldNoDescriptorsUntilTheyAreWritten) {
   EXPECT_EQ(payloads(run, kDownloadChannel).back(), R"({"status":"finished","succeeded":200,"failed":0,"skipped":0})");
   EXPECT_EQ(read_file(source() / "p99.annotation-audio.mp3"), "AUDIO-p99");
   EXPECT_EQ(read_file(source() / "p99.annotation-drawing.png"), "PNG-p99");
+}
+
+// Sets an environment variable for the processes started while it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// The files below `root` whose content is `content`.
+std::vector<fs::path> files_holding(const fs::path& root, std::string_view content) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file() && read_file(it->path()) == content) found.push_back(it->path());
+  }
+  return found;
+}
+
+TEST_F(SelectionCommands, MediaOfAKilledRunAreRemovedByTheNextRunButNotThoseOfALiveOne) {
+  const fs::path temp = dir_.path() / "tmp";
+  fs::create_directories(temp);
+  const ScopedEnv tmpdir("TMPDIR", temp.string());
+  // Another run, alive: its lock is held.
+  dir_.write("tmp/quillmere-media-live01/media-aaaaaa", "LIVE VOICE NOTE");
+  const fs::path live_lock = dir_.write("tmp/quillmere-media-live01/lock");
+  const int held = ::open(live_lock.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  // A download killed once its recording has arrived, while its drawing is still on the way.
+  seed_photo(fake_photo("p1", "A.jpg", "KILLED VOICE NOTE", "PNG"));
+  seed_photo(fake_photo("p2", "B.jpg", std::nullopt, "PNG-B"));
+  ScriptedReply slow = ScriptedReply::pass_through();
+  slow.after(std::chrono::minutes(2));
+  service_.script("GET", "/galleries/g1/photos/p1/annotation/drawing", {slow});
+  json args = access();
+  args["sourceFolder"] = source().string();
+  args["selections"] = json::array({selection("p1", "A.jpg", annotation(std::nullopt, true, "m4a", true))});
+  args["overwriteFileNames"] = json::array();
+  args["skipFileNames"] = json::array();
+  const std::string args_text = args.dump();
+  const std::string binary = std::string(QUILLMERE_BUILD_DIR) + "/quillmere-invoke";
+  std::vector<char*> argv{const_cast<char*>(binary.c_str()), const_cast<char*>("download_annotations"),
+                          const_cast<char*>(args_text.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (files_holding(temp, "KILLED VOICE NOTE").empty() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  const auto left = files_holding(temp, "KILLED VOICE NOTE");
+  ASSERT_EQ(left.size(), 1U) << "the killed run never wrote its recording";
+  // Both runs started before the next one.
+  for (const fs::path& lock : {left[0].parent_path() / "lock", live_lock}) {
+    fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  }
+
+  const auto run = download_annotations(
+      json::array({selection("p2", "B.jpg", annotation(std::nullopt, false, std::nullopt, true))}));
+  ASSERT_TRUE(run.resolved) << run.answer;
+  EXPECT_EQ(read_file(source() / "B.annotation-drawing.png"), "PNG-B");
+  EXPECT_EQ(snapshot(temp), (std::set<std::string>{"quillmere-media-live01/", "quillmere-media-live01/lock = ",
+                                                   "quillmere-media-live01/media-aaaaaa = LIVE VOICE NOTE"}));
+  ::close(held);
 }
 
 TEST_F(SelectionCommands, DownloadOverwriteThroughLinksLeavesThePhotoIntact) {

@@ -105,5 +105,17 @@ TEST(SidecarNames, FollowTheAnnotationInFixedOrder) {
   EXPECT_TRUE(annotation_sidecar_names("sub/a.jpg", full).empty());
 }
 
+// Every recording and drawing name the sidecars can have is known as one.
+TEST(SidecarNames, MediaNamesAreRecognised) {
+  for (std::string_view photo : {"IMG_0001.jpg", "a", ".hidden", "x.annotation-audio.jpg", ".annotation-audio"}) {
+    for (std::string_view extension : {"m4a", "JPG", "a.b", ".x", "webm."}) {
+      const auto names =
+          annotation_sidecar_names(photo, AnnotationInfo{std::nullopt, true, std::string(extension), true});
+      ASSERT_EQ(names.size(), 2U) << photo;
+      for (const std::string& name : names) EXPECT_TRUE(is_annotation_media_name(name)) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmere::selection
