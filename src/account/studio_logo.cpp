@@ -31,6 +31,7 @@ Status upload_logo(TaskRuntime& runtime, std::string_view server_url, const std:
   form.file_part("logo", logo_file_name(logo_path), **read);
   http::Request request = http::service_request(http::Method::Put, server_url, http::ServicePath(kLogoPath), &api_key);
   request.multipart_body(std::move(form));
+  http::leave_success_body_unread(request);
   read->value().clear();
   read->value().shrink_to_fit();
 
@@ -43,8 +44,9 @@ Status upload_logo(TaskRuntime& runtime, std::string_view server_url, const std:
 Status delete_account_logo(std::string_view server_url, const std::string& api_key) {
   const http::DefaultError fallback(ErrorCode::LogoDeleteFailed);
   http::HttpClient client = http::build_http_client();
-  const http::Request request =
+  http::Request request =
       http::service_request(http::Method::Delete, server_url, http::ServicePath(kLogoPath), &api_key);
+  http::leave_success_body_unread(request);
   const Result<http::Response> response = http::send_service_request(client, request, {}, fallback);
   if (!response) return fail(response.error());
   return {};

@@ -5,12 +5,13 @@
 namespace quillmere::gallery {
 namespace {
 
-// One request whose 2xx reply is a success whatever its body.
+// One request whose 2xx reply is a success whatever its body, which is not read.
 Status send_without_answer(http::Method method, std::string_view server_url, const http::ServicePath& path,
                            const std::string& api_key, ErrorCode default_error) {
   const http::DefaultError fallback(default_error);
   http::HttpClient client = http::build_http_client();
-  const http::Request request = http::service_request(method, server_url, path, &api_key);
+  http::Request request = http::service_request(method, server_url, path, &api_key);
+  http::leave_success_body_unread(request);
   const Result<http::Response> response = http::send_service_request(client, request, {}, fallback);
   if (!response) return fail(response.error());
   return {};

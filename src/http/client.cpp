@@ -70,12 +70,24 @@ struct Transfer {
   bool error_body_cut = false;          // a non-success body reached kErrorBodyKept
   std::size_t written = 0;              // success body bytes taken so far
   int file_error = 0;                   // errno of a failed write to `file`
+  const Request* request = nullptr;
+  std::size_t head_bytes = 0;           // of all heads and trailers so far
+  bool head_too_large = false;          // they went over kReplyHeadLimit
+  bool body_unread = false;             // stopped at a final head whose body is not wanted
 };
 
+// Returning less than was handed over makes libcurl stop the transfer (CURLE_WRITE_ERROR).
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& head = static_cast<Transfer*>(user)->head;
+  auto& transfer = *static_cast<Transfer*>(user);
+  auto& head = transfer.head;
   const std::size_t length = size * count;
   const std::string_view line(data, length);
+  // libcurl bounds a head but not the trailers of a chunked body.
+  if (length > kReplyHeadLimit - transfer.head_bytes) {
+    transfer.head_too_large = true;
+    return 0;
+  }
+  transfer.head_bytes += length;
   if (line.starts_with("HTTP/")) {
     head = ReplyHead{};
     const std::size_t space = line.find(' ');
@@ -87,7 +99,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
       head.status = status;
     }
   } else if (line == "\r\n" || line == "\n") {
+    if (head.complete) return length;  // the end of the trailers
     head.complete = true;
+    if (head.status >= 200 && transfer.request->leaves_body_unread(head.status)) {
+      transfer.body_unread = true;
+      return 0;
+    }
+  } else if (head.complete) {
+    // A trailer field; the reply's headers are those of its head.
   } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
     head.headers.push_back(
         {std::string(trim_blanks(line.substr(0, colon))), std::string(trim_blanks(line.substr(colon + 1)))});
@@ -95,7 +114,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return length;
 }
 
-// Returning less than was handed over makes libcurl stop the transfer (CURLE_WRITE_ERROR).
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
@@ -267,6 +285,7 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   out.transfer.limit = request.reply_limit();
   out.transfer.file = request.reply_file();
   out.transfer.deadline = deadline;
+  out.transfer.request = &request;
   const auto time_left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   const std::string user_agent(version::kUserAgent);
   curl_easy_setopt(handle, CURLOPT_URL, hop.url.c_str());
@@ -317,8 +336,11 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   }
 
   out.code = curl_easy_perform(handle);
-  // A non-success body stopped at its kept length is a whole reply.
-  if (out.code == CURLE_WRITE_ERROR && out.transfer.error_body_cut) out.code = CURLE_OK;
+  // A non-success body stopped at its kept length is a whole reply, and so is a head whose
+  // body is not wanted.
+  if (out.code == CURLE_WRITE_ERROR && (out.transfer.error_body_cut || out.transfer.body_unread)) {
+    out.code = CURLE_OK;
+  }
   out.effective = display_url(info_text(handle, CURLINFO_EFFECTIVE_URL));
   out.redirect_url = info_text(handle, CURLINFO_REDIRECT_URL);
   return out;
@@ -343,6 +365,9 @@ std::string ClientError::text() const {
       break;
     case ErrorKind::TooLarge:
       out = "request or response body error: reply body too large";
+      break;
+    case ErrorKind::HeadTooLarge:
+      out = "request or response body error: reply head and trailers too large";
       break;
     case ErrorKind::Decode:
       out = "error decoding response body";
@@ -395,6 +420,16 @@ Request& Request::fail(ClientError error) {
 Request& Request::reply_limit(std::size_t bytes) {
   reply_limit_ = bytes;
   return *this;
+}
+
+Request& Request::leave_body_unread(int first, int last) {
+  unread_statuses_.emplace_back(first, last);
+  return *this;
+}
+
+bool Request::leaves_body_unread(int status) const noexcept {
+  return std::ranges::any_of(unread_statuses_,
+                             [status](const auto& range) { return status >= range.first && status <= range.second; });
 }
 
 Request& Request::reply_to_file(int fd) {
@@ -473,7 +508,9 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
       // A failure after a final reply's headers is a body error; one on the way to the reply,
       // or while a redirect was being received, belongs to the request.
       if (head.complete && head.status >= 200 && !redirecting && is_after_head_failure(outcome->code)) {
-        const ErrorKind kind = outcome->transfer.too_large ? ErrorKind::TooLarge : ErrorKind::Body;
+        const ErrorKind kind = outcome->transfer.too_large        ? ErrorKind::TooLarge
+                               : outcome->transfer.head_too_large ? ErrorKind::HeadTooLarge
+                                                                  : ErrorKind::Body;
         return Response(head.status, head.headers, ClientError(kind, outcome->effective), outcome->effective);
       }
       return std::unexpected(ClientError(ErrorKind::Request, outcome->effective));

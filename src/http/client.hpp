@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "http/multipart.hpp"
@@ -21,6 +22,8 @@ enum class Method : std::uint8_t { Get, Put, Post, Delete };
 inline constexpr std::size_t kJsonReplyLimit = std::size_t{16} << 20;
 inline constexpr std::size_t kMediaReplyLimit = std::size_t{256} << 20;
 inline constexpr std::size_t kErrorBodyKept = std::size_t{64} << 10;
+// Ceiling of a reply's head and trailers together; past it the reply is refused.
+inline constexpr std::size_t kReplyHeadLimit = std::size_t{384} << 10;
 
 struct Header {
   std::string name;
@@ -29,12 +32,13 @@ struct Header {
 
 // What kind of failure a client error is; each has a fixed text.
 enum class ErrorKind : std::uint8_t {
-  Builder,   // "builder error": the URL or a header value cannot be used
-  Request,   // "error sending request": connecting, TLS, proxy, sending, a time-out before the reply
-  Redirect,  // "error following redirect": more redirects than the limit
-  Body,      // "request or response body error": the reply broke off after its headers
-  TooLarge,  // "request or response body error: reply body too large": over the request's ceiling
-  Decode,    // "error decoding response body": a success reply that is not the expected record
+  Builder,       // "builder error": the URL or a header value cannot be used
+  Request,       // "error sending request": connecting, TLS, proxy, sending, a time-out before the reply
+  Redirect,      // "error following redirect": more redirects than the limit
+  Body,          // "request or response body error": the reply broke off after its headers
+  TooLarge,      // "request or response body error: reply body too large": over the request's ceiling
+  HeadTooLarge,  // "request or response body error: reply head and trailers too large"
+  Decode,        // "error decoding response body": a success reply that is not the expected record
 };
 
 // A failure of the HTTP client. text() is the one-line form that reaches error details:
@@ -73,6 +77,9 @@ class Request {
   Request& fail(ClientError error);
   // The largest success body accepted (kJsonReplyLimit unless set).
   Request& reply_limit(std::size_t bytes);
+  // Replies with a status from `first` to `last` are complete once their head is in: their
+  // body is neither waited for nor read, and the Response holds an empty body.
+  Request& leave_body_unread(int first, int last);
   // A success body goes to this open file, written from its current offset, instead of
   // memory; the Response then holds an empty body. The descriptor stays the caller's.
   Request& reply_to_file(int fd);
@@ -84,6 +91,7 @@ class Request {
   const std::optional<ClientError>& error() const noexcept { return error_; }
   std::size_t reply_limit() const noexcept { return reply_limit_; }
   int reply_file() const noexcept { return reply_file_; }
+  bool leaves_body_unread(int status) const noexcept;
   bool has_header(std::string_view name) const;
 
  private:
@@ -94,6 +102,7 @@ class Request {
   std::optional<ClientError> error_;
   std::size_t reply_limit_ = kJsonReplyLimit;
   int reply_file_ = -1;
+  std::vector<std::pair<int, int>> unread_statuses_;
 };
 
 // A reply whose complete head (status line, headers and the blank line) arrived; a head cut
@@ -149,6 +158,8 @@ class HttpClient {
 
   // Sends the request and waits for the whole reply.
   std::expected<Response, ClientError> send(const Request& request);
+
+  const ClientOptions& options() const noexcept { return options_; }
 
  private:
   struct Connection;

@@ -36,8 +36,11 @@ Request service_request(Method method, std::string_view server_url, const Servic
   Request request(method, trim_trailing_slashes(server_url) + path.text());
   if (!path.usable()) request.fail(ClientError(ErrorKind::Builder));
   if (api_key != nullptr) request.bearer_auth(*api_key);
+  request.leave_body_unread(401, 401);
   return request;
 }
+
+void leave_success_body_unread(Request& request) { request.leave_body_unread(200, 299); }
 
 std::string excerpt(std::string_view text) { return std::string(utf8::prefix_scalars(text, kExcerptScalars)); }
 

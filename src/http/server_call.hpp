@@ -54,9 +54,12 @@ class ServicePath {
 };
 
 // The request for `path` under `server_url` (trailing "/" removed), with "Authorization:
-// Bearer {api_key}" unless api_key is null.
+// Bearer {api_key}" unless api_key is null. The body of a 401 reply is not read.
 Request service_request(Method method, std::string_view server_url, const ServicePath& path,
                         const std::string* api_key);
+
+// For a command whose 2xx reply is a success by its status alone: that body is not read.
+void leave_success_body_unread(Request& request);
 
 // First 300 Unicode scalar values of a text.
 std::string excerpt(std::string_view text);

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "account/studio_logo.hpp"
 #include "fake_service/command_fixture.hpp"
+#include "fake_service/raw_peer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -217,6 +219,36 @@ TEST_F(AccountCommandsTest, FailureRepliesMapByStatusCodeTableAndDefault) {
     const RecordedRequest request = sent();
     EXPECT_EQ(request.method, call.method);
     EXPECT_EQ(request.target, call.path);
+  }
+}
+
+TEST(LogoCommandsOnAStalledReply, AnswerAtTheHeadWithoutWaitingForTheBody) {
+  // Each peer sends a head, promises a body it never sends, and gives up after 10 s: the
+  // command must have answered and hung up before that.
+  const TempDir dir;
+  const std::string logo = dir.write("logo.png", "png").string();
+  quillmere::TaskRuntime runtime;
+  const auto upload = [&](const std::string& url) {
+    return quillmere::account::upload_logo(runtime, url, "test-key", logo);
+  };
+  const auto remove = [](const std::string& url) { return quillmere::account::delete_account_logo(url, "test-key"); };
+  struct Case {
+    std::function<quillmere::Status(const std::string&)> call;
+    std::string head;
+    std::string answer;
+  };
+  const std::string promised = "Content-Length: 80\r\n\r\n{\"logo\":";
+  const Case cases[] = {
+      {upload, "HTTP/1.1 200 OK\r\n" + promised, "null"},
+      {remove, "HTTP/1.1 200 OK\r\n" + promised, "null"},
+      {upload, "HTTP/1.1 401 Unauthorized\r\n" + promised, R"({"code":"unauthorized"})"},
+  };
+  for (const Case& c : cases) {
+    quillmere::testing::RawPeer peer(c.head, std::chrono::seconds(10));
+    const quillmere::Status status = c.call(peer.url());
+    EXPECT_EQ(status ? "null" : quillmere::app_error_to_value(status.error()), c.answer) << c.head;
+    peer.join();
+    EXPECT_TRUE(peer.hung_up_by_client()) << c.head;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_service/command_fixture.hpp"
+#include "fake_service/raw_peer.hpp"
+#include "gallery/gallery_management.hpp"
 
 namespace {
 
@@ -200,6 +202,30 @@ TEST_F(GalleryCommandsTest, BrokenRepliesAreFailuresNotSuccesses) {
     EXPECT_EQ(result.answer, c.rejection);
     // Far inside the 60-second request limit: the body ceiling ends it, not the clock.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << c.rejection;
+  }
+}
+
+TEST(GalleryCommandsOnAStalledReply, AnswerAtTheHeadWithoutWaitingForTheBody) {
+  // Each peer sends a head, promises a body it never sends, and gives up after 10 s: the
+  // command must have answered and hung up before that.
+  using Call = quillmere::Status (*)(std::string_view, std::string_view, const std::string&);
+  struct Case {
+    Call call;
+    std::string head;
+    std::string answer;
+  };
+  const std::string promised = "Content-Length: 80\r\n\r\n{\"id\":";
+  const Case cases[] = {
+      {quillmere::gallery::delete_gallery, "HTTP/1.1 200 OK\r\n" + promised, "null"},
+      {quillmere::gallery::unlock_gallery, "HTTP/1.1 202 Accepted\r\n" + promised, "null"},
+      {quillmere::gallery::delete_gallery, "HTTP/1.1 401 Unauthorized\r\n" + promised, R"({"code":"unauthorized"})"},
+  };
+  for (const Case& c : cases) {
+    quillmere::testing::RawPeer peer(c.head, std::chrono::seconds(10));
+    const quillmere::Status status = c.call(peer.url(), "g1", "test-key");
+    EXPECT_EQ(status ? "null" : quillmere::app_error_to_value(status.error()), c.answer) << c.head;
+    peer.join();
+    EXPECT_TRUE(peer.hung_up_by_client()) << c.head;
   }
 }
 

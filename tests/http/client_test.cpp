@@ -9,11 +9,13 @@
 
 #include "core/version.hpp"
 #include "fake_service/fake_service.hpp"
+#include "fake_service/raw_peer.hpp"
 
 namespace quillmere::http {
 namespace {
 
 using quillmere::testing::FakeService;
+using quillmere::testing::RawPeer;
 using quillmere::testing::RecordedRequest;
 using quillmere::testing::ScriptedReply;
 using namespace std::chrono_literals;
@@ -305,6 +307,64 @@ TEST_F(ClientTest, ReplyBodiesStopAtTheirCeiling) {
   ASSERT_TRUE(failing.has_value()) << failing.error().text();
   EXPECT_EQ(failing->status(), 500);
   EXPECT_EQ(failing->bytes().value_or("").size(), kErrorBodyKept);
+}
+
+TEST_F(ClientTest, HeadsAndTrailersStopAtTheirCeiling) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n";
+  const std::string field = "X-Trailer: " + std::string(100, 't') + "\r\n";
+  const std::uint64_t endless = std::uint64_t{64} << 20;
+
+  // Trailers that never end: refused as a broken reply once past the ceiling.
+  RawPeer trailers({.head = chunked, .repeated = field, .repeat_limit = endless});
+  const auto flooded = client.send(Request(Method::Get, trailers.url() + "/t"));
+  ASSERT_TRUE(flooded.has_value()) << flooded.error().text();
+  EXPECT_EQ(flooded->status(), 200);
+  ASSERT_FALSE(flooded->bytes().has_value());
+  EXPECT_EQ(flooded->bytes().error().text(),
+            "request or response body error: reply head and trailers too large for url (" + trailers.url() + "/t)");
+  trailers.join();
+  EXPECT_LT(trailers.repeated_bytes(), endless / 4);  // it stopped reading
+
+  // A head that never ends is no reply at all.
+  RawPeer fields({.head = "HTTP/1.1 200 OK\r\n", .repeated = field, .repeat_limit = endless});
+  const auto endless_head = client.send(Request(Method::Get, fields.url() + "/h"));
+  ASSERT_FALSE(endless_head.has_value());
+  EXPECT_EQ(endless_head.error().text(), "error sending request for url (" + fields.url() + "/h)");
+  fields.join();
+  EXPECT_LT(fields.repeated_bytes(), endless / 4);
+
+  // A few trailers are read past; the headers are those of the head.
+  RawPeer few(chunked + field + field + "\r\n");
+  const auto ended = client.send(Request(Method::Get, few.url() + "/f"));
+  ASSERT_TRUE(ended.has_value()) << ended.error().text();
+  EXPECT_EQ(ended->bytes().value_or("?"), "{}");
+  EXPECT_EQ(ended->headers().size(), 1U);
+}
+
+TEST_F(ClientTest, ABodyLeftUnreadIsNotWaitedFor) {
+  // The peer sends the head and then nothing: only a reply whose body is not wanted answers.
+  HttpClient impatient = build_http_client(ClientOptions{15s, 2s});
+  const std::string stalled = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"id\"";
+  RawPeer unread(stalled);
+  Request request(Method::Delete, unread.url() + "/galleries/g1");
+  const auto answered = impatient.send(request.leave_body_unread(200, 299));
+  ASSERT_TRUE(answered.has_value()) << answered.error().text();
+  EXPECT_EQ(answered->status(), 200);
+  EXPECT_EQ(answered->bytes().value_or("?"), "");
+
+  RawPeer awaited(stalled);
+  Request other_range(Method::Delete, awaited.url() + "/galleries/g1");
+  const auto waited = impatient.send(other_range.leave_body_unread(401, 401));
+  ASSERT_TRUE(waited.has_value()) << waited.error().text();
+  ASSERT_FALSE(waited->bytes().has_value());
+  EXPECT_EQ(waited->bytes().error().text(),
+            "request or response body error for url (" + awaited.url() + "/galleries/g1)");
+}
+
+TEST(ClientFactory, ServiceClientsHaveTheProductTimeOuts) {
+  const HttpClient client = build_http_client();
+  EXPECT_EQ(client.options().connect_timeout, 15s);
+  EXPECT_EQ(client.options().request_timeout, 60s);
 }
 
 TEST_F(ClientTest, ASuccessBodyCanGoStraightToAFile) {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "fake_service/fake_service.hpp"
+#include "fake_service/raw_peer.hpp"
 
 namespace quillmere::http {
 namespace {
@@ -86,6 +87,22 @@ TEST_F(ServerCallTest, MapsFailureRepliesByStatusCodeAndTable) {
 TEST_F(ServerCallTest, DefaultErrorCarriesTheFileNameWhereItsVariantHasOne) {
   EXPECT_EQ(outcome(ScriptedReply::text(404, "gone"), DefaultError(ErrorCode::PhotoUploadFailed, "a b.jpg")),
             R"({"code":"photoUploadFailed","detail":"HTTP 404 Not Found: gone","fileName":"a b.jpg"})");
+}
+
+TEST(ServerCall, AnUnauthorizedReplyAnswersAtItsHead) {
+  // The peer promises a body it never sends and gives up after 10 s; the call must have
+  // answered and hung up before that.
+  quillmere::testing::RawPeer peer("HTTP/1.1 401 Unauthorized\r\nContent-Length: 50\r\n\r\n{",
+                                   std::chrono::seconds(10));
+  HttpClient client = build_http_client();
+  const std::string key = "k";
+  const Request request = service_request(Method::Get, peer.url(), ServicePath("/galleries"), &key);
+  const Result<Response> response =
+      send_service_request(client, request, kTable, DefaultError(ErrorCode::GalleriesFetchFailed));
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(app_error_to_value(response.error()), R"({"code":"unauthorized"})");
+  peer.join();
+  EXPECT_TRUE(peer.hung_up_by_client());
 }
 
 TEST_F(ServerCallTest, IdentifiersAreOneSegmentAndUnusableOnesStopTheRequest) {

@@ -11,6 +11,7 @@
 #include "fake_service/fake_service.hpp"
 #include "imaging/decode.hpp"
 #include "imaging/encode.hpp"
+#include "publish/gallery_creation.hpp"
 #include "publish/photo_upload.hpp"
 #include "publish/publish_run.hpp"
 #include "support/invoke_harness.hpp"
@@ -246,6 +247,28 @@ TEST_F(Publish, UnreadableCreationReplyIsReadLoosely) {
   const auto run = publish(args());
   ASSERT_TRUE(run.resolved) << run.answer;
   EXPECT_EQ(run.answer, R"({"galleryId":"g9","url":"https://proof.example/g/t"})");
+}
+
+TEST(CreateGallery, TheLooseReadingRefusesDeepNesting) {
+  // The repeated "id" fails the strict reading, so each reply is read the loose way; only the
+  // outer object's members count.
+  const auto reply = [](std::size_t depth) {
+    return R"({"id":"x","id":"g9","accessToken":"t","m":{"id":5,"accessToken":[]},"n":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}";
+  };
+  FakeService service;
+  service.script("POST", "/galleries",
+                 {ScriptedReply::json(201, reply(127)), ScriptedReply::json(201, reply(1'000'000))});
+  quillmere::http::HttpClient client = quillmere::http::build_http_client();
+  const auto shallow = quillmere::create_gallery(client, service.url(), "test-key", {});
+  ASSERT_TRUE(shallow.has_value()) << quillmere::app_error_to_value(shallow.error());
+  EXPECT_EQ(shallow->id, "g9");
+
+  const auto deep = quillmere::create_gallery(client, service.url(), "test-key", {});
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error().code(), quillmere::ErrorCode::GalleryCreateFailed);
+  EXPECT_TRUE(deep.error().detail().starts_with("gallery may have been created, but its response could not be read: "))
+      << deep.error().detail();
 }
 
 // Takes the events of a publish run in process, and refuses them: a publish ignores that.
