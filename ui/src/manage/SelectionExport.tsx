@@ -1,12 +1,13 @@
 import { useTranslation } from "react-i18next";
 import { Checkbox, PickRow, RunStatus } from "../frame/controls";
+import { isWorking } from "../frame/taskProgress";
 import type { ManageModel } from "./useManageTab";
 
 export function SelectionExport({ model }: { model: ManageModel }) {
   const { t } = useTranslation();
   const { selection, active } = model;
   const job = selection.exportJob;
-  const working = job.run.state === "running" || job.busy;
+  const working = isWorking(job);
   const target = { galleryId: active?.id ?? null, sourceFolder: active?.sourceFolder ?? null };
   const ready = target.sourceFolder !== null && selection.exportFolder !== null && !working;
   return (

@@ -1,9 +1,15 @@
-import { useCallback, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { useCallback, useMemo, useState, type MutableRefObject } from "react";
 import { useTranslation } from "react-i18next";
-import { invokeCommand, openPicker } from "../bridge/native";
-import { SERVER_URL } from "../frame/constants";
+import {
+  downloadAnnotations,
+  exportSelected,
+  precheckAnnotationConflicts,
+  precheckExportConflicts,
+} from "../bridge/commands";
+import { openPicker } from "../bridge/native";
 import { readStored, writeStored, STORAGE_KEYS } from "../frame/storage";
-import type { TaskProgress } from "../frame/taskProgress";
+import { isWorking, type TaskProgress } from "../frame/taskProgress";
+import { useLatest } from "../frame/useLatest";
 import { hasAnyAnnotation } from "./annotations";
 import { ConflictQueue, type ConflictChoice, type ConflictPrompt } from "./conflicts";
 import { parseExtensionList } from "./extensions";
@@ -48,8 +54,7 @@ export interface SelectionView {
 
 export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs): SelectionView {
   const { t } = useTranslation();
-  const tRef = useRef(t);
-  tRef.current = t;
+  const tRef = useLatest(t);
 
   const selections = useGalleryPhotos("fetch_selections", apiKey, currentGallery);
   const annotated = useGalleryPhotos("fetch_annotated_photos", apiKey, currentGallery);
@@ -97,7 +102,7 @@ export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs):
   const exportSelection = ({ galleryId, sourceFolder }: SelectionTarget) => {
     const photos = selections.photos;
     if (!galleryId || !sourceFolder || !exportFolder || !photos || photos.length === 0) return;
-    if (exportJob.busy || exportJob.run.state === "running") return;
+    if (isWorking(exportJob)) return;
     if (exportFolder === sourceFolder) {
       exportJob.fail({ code: "exportOutputSameAsSource" });
       return;
@@ -110,41 +115,25 @@ export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs):
       includeAnnotations,
     };
     void exportJob.launch({
-      precheck: () => invokeCommand<string[]>("precheck_export_conflicts", files),
+      precheck: () => precheckExportConflicts(files),
       ask: (names) => conflicts.ask(names),
       total: photos.length,
       onLaunch: () => setTransferLog([]),
-      execute: ({ overwrite, skip }) =>
-        invokeCommand("export_selected", {
-          serverUrl: SERVER_URL,
-          galleryId,
-          apiKey: apiKey.current,
-          ...files,
-          overwriteFileNames: overwrite,
-          skipFileNames: skip,
-        }),
+      execute: (decisions) => exportSelected(apiKey.current, galleryId, files, decisions),
     });
   };
 
   const downloadAnnotationFiles = ({ galleryId, sourceFolder }: SelectionTarget) => {
     const photos = annotated.photos;
     if (!galleryId || !sourceFolder || !photos || photos.length === 0) return;
-    if (downloadJob.busy || downloadJob.run.state === "running") return;
+    if (isWorking(downloadJob)) return;
+    const files = { sourceFolder, selections: photos };
     void downloadJob.launch({
-      precheck: () => invokeCommand<string[]>("precheck_annotation_conflicts", { sourceFolder, selections: photos }),
+      precheck: () => precheckAnnotationConflicts(files),
       ask: (names) => conflicts.ask(names),
       total: photos.length,
       onLaunch: () => setTransferLog([]),
-      execute: ({ overwrite, skip }) =>
-        invokeCommand("download_annotations", {
-          serverUrl: SERVER_URL,
-          galleryId,
-          apiKey: apiKey.current,
-          sourceFolder,
-          selections: photos,
-          overwriteFileNames: overwrite,
-          skipFileNames: skip,
-        }),
+      execute: (decisions) => downloadAnnotations(apiKey.current, galleryId, files, decisions),
     });
   };
 
@@ -152,7 +141,7 @@ export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs):
   const logTransfer = useCallback((job: TransferJob, payload: unknown) => {
     const line = transferLogLine(job, payload, tRef.current);
     if (line !== null) setTransferLog((log) => [...log, line]);
-  }, []);
+  }, [tRef]);
   const onExportProgress = useCallback(
     (payload: unknown) => {
       updateExport((run: TaskProgress) => nextTransferRun(run, payload));
