@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { Checkbox, PickRow, RunStatus } from "../frame/controls";
+import { Checkbox, PickRow, RunStatus, TextInput } from "../frame/controls";
 import { isWorking } from "../frame/taskProgress";
 import type { ManageModel } from "./useManageTab";
 
@@ -15,12 +15,10 @@ export function SelectionExport({ model }: { model: ManageModel }) {
       <PickRow label={t("selections.pickOutput")} chosen={selection.exportFolder} onPick={selection.pickExportFolder} />
       <label className="field">
         {t("selections.additionalExtensions")}
-        <input
-          type="text"
-          className="text-input"
+        <TextInput
           placeholder={t("selections.additionalExtensionsPlaceholder")}
           value={selection.extensionsText}
-          onChange={(event) => selection.setExtensionsText(event.target.value)}
+          onChange={selection.setExtensionsText}
         />
       </label>
       <p className="hint">{t("selections.additionalExtensionsHint")}</p>

@@ -13,6 +13,7 @@ import { useLatest } from "../frame/useLatest";
 import { hasAnyAnnotation } from "./annotations";
 import { ConflictQueue, type ConflictChoice, type ConflictPrompt } from "./conflicts";
 import { parseExtensionList } from "./extensions";
+import type { ConflictDecisions } from "./types";
 import { nextTransferRun, transferLogLine, type TransferJob } from "./progressEvents";
 import { useFileJob, type FileJob } from "./useFileJob";
 import { useGalleryPhotos, type GalleryPhotos } from "./useGalleryPhotos";
@@ -99,6 +100,16 @@ export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs):
     writeStored(STORAGE_KEYS.selectionAdditionalExtensions, text);
   }, []);
 
+  // A new transfer clears the log once its conflicts are settled; both kinds share one question queue.
+  const launchTransfer = (
+    job: FileJob,
+    total: number,
+    precheck: () => Promise<string[]>,
+    execute: (decisions: ConflictDecisions) => Promise<unknown>,
+  ) => {
+    void job.launch({ precheck, ask: (names) => conflicts.ask(names), total, onLaunch: () => setTransferLog([]), execute });
+  };
+
   const exportSelection = ({ galleryId, sourceFolder }: SelectionTarget) => {
     const photos = selections.photos;
     if (!galleryId || !sourceFolder || !exportFolder || !photos || photos.length === 0) return;
@@ -114,13 +125,9 @@ export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs):
       additionalExtensions: parseExtensionList(extensionsText),
       includeAnnotations,
     };
-    void exportJob.launch({
-      precheck: () => precheckExportConflicts(files),
-      ask: (names) => conflicts.ask(names),
-      total: photos.length,
-      onLaunch: () => setTransferLog([]),
-      execute: (decisions) => exportSelected(apiKey.current, galleryId, files, decisions),
-    });
+    launchTransfer(exportJob, photos.length, () => precheckExportConflicts(files), (decisions) =>
+      exportSelected(apiKey.current, galleryId, files, decisions),
+    );
   };
 
   const downloadAnnotationFiles = ({ galleryId, sourceFolder }: SelectionTarget) => {
@@ -128,13 +135,9 @@ export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs):
     if (!galleryId || !sourceFolder || !photos || photos.length === 0) return;
     if (isWorking(downloadJob)) return;
     const files = { sourceFolder, selections: photos };
-    void downloadJob.launch({
-      precheck: () => precheckAnnotationConflicts(files),
-      ask: (names) => conflicts.ask(names),
-      total: photos.length,
-      onLaunch: () => setTransferLog([]),
-      execute: (decisions) => downloadAnnotations(apiKey.current, galleryId, files, decisions),
-    });
+    launchTransfer(downloadJob, photos.length, () => precheckAnnotationConflicts(files), (decisions) =>
+      downloadAnnotations(apiKey.current, galleryId, files, decisions),
+    );
   };
 
   // Subscribed once at start-up: both handlers only use stable setters.
