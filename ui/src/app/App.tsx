@@ -1,15 +1,17 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getAppVersion, listenEvent, openLink } from "../bridge/native";
 import { CreateTab } from "../create/CreateTab";
 import { useCreateTab } from "../create/useCreateTab";
 import { linksForLanguage } from "../frame/links";
+import { useLatest } from "../frame/useLatest";
+import { ManageDialogs } from "../manage/ManageDialogs";
 import { ManageTab } from "../manage/ManageTab";
 import { useManageTab } from "../manage/useManageTab";
 import { Dialogs, useDialogs } from "./Dialogs";
 import { Header } from "./Header";
 import { KeyNotice } from "./KeyNotice";
-import { NO_CREATE_OPS, NO_MANAGE_OPS, type CreateOps, type FrameModel, type ManageOps } from "./ops";
+import type { FrameModel } from "./ops";
 import { Tabs, type TabName } from "./Tabs";
 import { useApiKey } from "./useApiKey";
 
@@ -23,24 +25,24 @@ export function App() {
   const [tab, setTab] = useState<TabName>("create");
   const [menuOpen, setMenuOpen] = useState(false);
   const [version, setVersion] = useState<string | null>(null);
-  const manageOps = useRef<ManageOps>(NO_MANAGE_OPS);
-  const createOps = useRef<CreateOps>(NO_CREATE_OPS);
-  const refreshGalleries = useCallback(() => void manageOps.current.refreshGalleries(), []);
-  const key = useApiKey(refreshGalleries);
+  const key = useApiKey();
   const dialogs = useDialogs(key);
 
   const language = i18n.language;
   const frame: FrameModel = useMemo(
-    () => ({ apiKey: key.apiKey, trimmedKey: key.trimmedKey, language, openSettings: dialogs.openSettings }),
-    [key.apiKey, key.trimmedKey, language, dialogs.openSettings],
+    () => ({
+      apiKey: key.apiKey,
+      trimmedKey: key.trimmedKey,
+      settledKey: key.settledKey,
+      language,
+      openSettings: dialogs.openSettings,
+    }),
+    [key.apiKey, key.trimmedKey, key.settledKey, language, dialogs.openSettings],
   );
-  const manage = useManageTab(frame, createOps);
-  manageOps.current = manage.ops;
-  const create = useCreateTab(frame, manageOps);
-  createOps.current = create.ops;
+  const create = useCreateTab(frame);
+  const manage = useManageTab(frame, create.handover);
 
-  const handlers = useRef({ create, manage, loadStoredKey: key.loadStoredKey });
-  handlers.current = { create, manage, loadStoredKey: key.loadStoredKey };
+  const handlers = useLatest({ create, manage, loadStoredKey: key.loadStoredKey });
   useEffect(() => {
     handlers.current.create.writeBackSettings();
     const subscriptions = [
@@ -51,7 +53,7 @@ export function App() {
     for (const subscription of subscriptions) subscription.catch((failure) => console.error(failure));
     getAppVersion().then(setVersion, () => undefined);
     handlers.current.loadStoredKey();
-  }, []);
+  }, [handlers]);
 
   return (
     <main className="container">
@@ -71,7 +73,7 @@ export function App() {
       />
       {tab === "create" ? <CreateTab model={create} /> : <ManageTab model={manage} />}
       <Dialogs state={dialogs} apiKey={key} version={version} language={language} />
-      {manage.dialogs}
+      <ManageDialogs model={manage} />
     </main>
   );
 }

@@ -1,5 +1,6 @@
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useState } from "react";
 import { LICENSES_PAGE } from "../frame/constants";
+import { useLatestRequest } from "../frame/useLatestRequest";
 import { AboutDialog } from "./AboutDialog";
 import { LicensesDialog, type LicensesState } from "./LicensesDialog";
 import { SettingsDialog } from "./SettingsDialog";
@@ -24,15 +25,15 @@ export function useDialogs(key: ApiKeyState): DialogsState {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
   const [licenses, setLicenses] = useState<LicensesState>({ kind: "none" });
-  const licencesFetch = useRef(0);
+  const licencesFetch = useLatestRequest();
   const account = useAccountSettings(settingsOpen, key.apiKey, key.trimmedKey);
 
   const openLicenses = useCallback(() => {
-    const fetchId = ++licencesFetch.current;
+    const isLatest = licencesFetch.begin();
     setAboutOpen(false);
     setLicenses({ kind: "loading" });
     const apply = (state: LicensesState) => {
-      if (licencesFetch.current === fetchId) setLicenses(state);
+      if (isLatest()) setLicenses(state);
     };
     fetch(LICENSES_PAGE)
       .then((response) => {
@@ -46,7 +47,7 @@ export function useDialogs(key: ApiKeyState): DialogsState {
           apply({ kind: "failed" });
         },
       );
-  }, []);
+  }, [licencesFetch]);
 
   return {
     settingsOpen,
@@ -59,9 +60,9 @@ export function useDialogs(key: ApiKeyState): DialogsState {
     closeAbout: useCallback(() => setAboutOpen(false), []),
     openLicenses,
     closeLicenses: useCallback(() => {
-      licencesFetch.current += 1;
+      licencesFetch.cancel();
       setLicenses({ kind: "none" });
-    }, []),
+    }, [licencesFetch]),
   };
 }
 

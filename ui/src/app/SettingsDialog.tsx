@@ -6,6 +6,9 @@ import { ExternalLink } from "../frame/links";
 import { Modal } from "../frame/Modal";
 import { ErrorText, ProgressRow } from "../frame/TaskViews";
 import type { AccountSettings } from "./useAccountSettings";
+import type { NotificationEmail } from "./useNotificationEmail";
+import type { NotificationLanguage } from "./useNotificationLanguage";
+import type { StudioLogo } from "./useStudioLogo";
 import type { ApiKeyState } from "./useApiKey";
 
 interface SettingsDialogProps {
@@ -40,9 +43,10 @@ function ApiKeyField({ apiKey }: { apiKey: ApiKeyState }) {
   );
 }
 
-function NotificationEmailField({ account, keySet }: { account: AccountSettings; keySet: boolean }) {
+function NotificationEmailField({ email, keySet }: { email: NotificationEmail; keySet: boolean }) {
   const { t } = useTranslation();
-  const running = account.emailState === "running";
+  const { state, error } = email.save;
+  const running = state === "running";
   return (
     <div className="field">
       <label htmlFor="settings-notification-email">{t("settings.notificationEmail")}</label>
@@ -50,78 +54,71 @@ function NotificationEmailField({ account, keySet }: { account: AccountSettings;
         id="settings-notification-email"
         className="text-input"
         type="email"
-        value={account.notificationEmail}
-        onChange={(event) => account.setNotificationEmail(event.target.value)}
+        value={email.text}
+        onChange={(event) => email.setText(event.target.value)}
       />
-      <p className="hint">{t("settings.notificationEmailHint", { email: account.accountEmail ?? "" })}</p>
+      <p className="hint">{t("settings.notificationEmailHint", { email: email.accountEmail ?? "" })}</p>
       <div className="row">
-        <button type="button" disabled={!keySet || running} onClick={account.saveNotificationEmail}>
+        <button type="button" disabled={!keySet || running} onClick={email.saveText}>
           {running ? t("settings.savingNotificationEmail") : t("settings.saveNotificationEmail")}
         </button>
       </div>
-      {account.emailState === "done" && account.emailError === null && (
-        <p className="hint">{t("settings.notificationEmailSaved")}</p>
-      )}
-      {account.emailError !== null && <ErrorText failure={account.emailError} />}
+      {state === "done" && error === null && <p className="hint">{t("settings.notificationEmailSaved")}</p>}
+      {error !== null && <ErrorText failure={error} />}
     </div>
   );
 }
 
-function LanguageField({ account }: { account: AccountSettings }) {
+function LanguageField({ language }: { language: NotificationLanguage }) {
   const { t } = useTranslation();
   return (
     <div className="field">
       <label htmlFor="settings-language">{t("settings.language")}</label>
       <select
         id="settings-language"
-        value={account.language}
-        disabled={account.languageOptions.length === 0}
-        onChange={(event) => account.changeNotificationLanguage(event.target.value)}
+        value={language.code}
+        disabled={language.options.length === 0}
+        onChange={(event) => language.change(event.target.value)}
       >
-        {account.languageOptions.map((option) => (
+        {language.options.map((option) => (
           <option key={option.code} value={option.code}>
             {option.label}
           </option>
         ))}
       </select>
-      {account.languageError !== null && <ErrorText failure={account.languageError} />}
+      {language.error !== null && <ErrorText failure={language.error} />}
     </div>
   );
 }
 
-function StudioLogoField({ account, keySet }: { account: AccountSettings; keySet: boolean }) {
+function StudioLogoField({ logo, keySet }: { logo: StudioLogo; keySet: boolean }) {
   const { t } = useTranslation();
-  const running = account.logoState === "running";
-  const uploadLabel = running && account.logoAction === "upload" ? t("settings.uploadingLogo") : t("settings.uploadLogo");
-  const removeLabel = running && account.logoAction === "remove" ? t("settings.removingLogo") : t("settings.removeLogo");
-  const done = account.logoState === "done" && account.logoError === null;
+  const { state, error } = logo.run;
+  const running = state === "running";
+  const uploadLabel = running && logo.action === "upload" ? t("settings.uploadingLogo") : t("settings.uploadLogo");
+  const removeLabel = running && logo.action === "remove" ? t("settings.removingLogo") : t("settings.removeLogo");
+  const done = state === "done" && error === null;
   return (
     <div className="field">
       <span>{t("settings.logo")}</span>
       <p className="hint">{t("settings.logoHint")}</p>
       <PickRow
         label={t("settings.pickLogo")}
-        chosen={account.chosenLogo}
+        chosen={logo.chosen}
         empty={t("settings.noLogoChosen")}
         disabled={running}
-        onPick={account.pickStudioLogo}
+        onPick={logo.pick}
       />
       <div className="row">
-        <button
-          type="button"
-          disabled={account.chosenLogo === null || !keySet || running}
-          onClick={account.uploadStudioLogo}
-        >
+        <button type="button" disabled={logo.chosen === null || !keySet || running} onClick={logo.upload}>
           {uploadLabel}
         </button>
-        <button type="button" disabled={!keySet || running} onClick={account.removeStudioLogo}>
+        <button type="button" disabled={!keySet || running} onClick={logo.remove}>
           {removeLabel}
         </button>
       </div>
-      {done && (
-        <p className="hint">{account.logoAction === "upload" ? t("settings.logoUploaded") : t("settings.logoRemoved")}</p>
-      )}
-      {account.logoError !== null && <ErrorText failure={account.logoError} />}
+      {done && <p className="hint">{logo.action === "upload" ? t("settings.logoUploaded") : t("settings.logoRemoved")}</p>}
+      {error !== null && <ErrorText failure={error} />}
     </div>
   );
 }
@@ -129,7 +126,7 @@ function StudioLogoField({ account, keySet }: { account: AccountSettings; keySet
 export function SettingsDialog({ apiKey, account, onClose }: SettingsDialogProps) {
   const { t } = useTranslation();
   const keySet = apiKey.trimmedKey !== "";
-  const portal = `${ACCOUNT_PORTAL_URL}?email=${encodeURIComponent(account.accountEmail ?? "")}`;
+  const portal = `${ACCOUNT_PORTAL_URL}?email=${encodeURIComponent(account.email.accountEmail ?? "")}`;
   return (
     <Modal extraClass="settings-modal" onClose={onClose} closeOnEscape closeLabel={t("settings.close")}>
       <h2>{t("settings.title")}</h2>
@@ -137,15 +134,15 @@ export function SettingsDialog({ apiKey, account, onClose }: SettingsDialogProps
       <ExternalLink href={portal} className="link settings-account-link">
         {t("settings.manageAccount")}
       </ExternalLink>
-      {account.photoLimit !== null && (
+      {account.usage.limit !== null && (
         <div className="field">
           <span>{t("settings.photoUsage")}</span>
-          <ProgressRow progress={{ done: account.photosUsed, total: account.photoLimit }} />
+          <ProgressRow progress={{ done: account.usage.used, total: account.usage.limit }} />
         </div>
       )}
-      <NotificationEmailField account={account} keySet={keySet} />
-      <LanguageField account={account} />
-      <StudioLogoField account={account} keySet={keySet} />
+      <NotificationEmailField email={account.email} keySet={keySet} />
+      <LanguageField language={account.language} />
+      <StudioLogoField logo={account.logo} keySet={keySet} />
     </Modal>
   );
 }

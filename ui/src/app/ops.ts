@@ -1,4 +1,5 @@
-// What the root view hands the two tabs, and how the tabs reach each other.
+// What the root view hands the two tabs, and what the Create tab hands the Manage tab.
+import type { InterruptedPublish } from "../create/publishProgress";
 
 export interface FrameModel {
   /** The API key as typed/stored, untrimmed. */
@@ -9,32 +10,26 @@ export interface FrameModel {
    * trimmed key means no key is set.
    */
   trimmedKey: string;
+  /** The trimmed key once it has stopped changing: the gallery list is loaded for it. */
+  settledKey: string;
   /** The chosen UI language code (e.g. "fr", "pt-BR"). */
   language: string;
   openSettings(): void;
 }
 
-export interface ManageOps {
-  showPublishedGallery(galleryId: string, url: string, name: string, sourceFolder: string | null): void;
-  refreshGalleries(): Promise<void>;
-  saveGallerySourceFolder(galleryId: string, folder: string): void;
-  resetSelectionView(): void;
+/** What a publish was started with: the hand-over records these, not the fields' later values. */
+export interface PublishedFrom {
+  name: string;
+  sourceFolder: string | null;
 }
 
-export interface CreateOps {
-  /** The gallery named by the interrupted-upload notice. */
-  interruptedGalleryId: string | null;
+/** The Create tab's publish as the Manage tab follows it. */
+export interface PublishHandover {
+  /** The latest publish's start, a new record at every start (null before the first). */
+  started: PublishedFrom | null;
+  failure: unknown | null;
+  publishedGalleryId: string | null;
+  publishedUrl: string | null;
+  interrupted: InterruptedPublish | null;
   clearInterruptedNotice(): void;
 }
-
-export const NO_MANAGE_OPS: ManageOps = {
-  showPublishedGallery: () => undefined,
-  refreshGalleries: () => Promise.resolve(),
-  saveGallerySourceFolder: () => undefined,
-  resetSelectionView: () => undefined,
-};
-
-export const NO_CREATE_OPS: CreateOps = {
-  interruptedGalleryId: null,
-  clearInterruptedNotice: () => undefined,
-};

@@ -1,13 +1,19 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { invokeCommand } from "../bridge/native";
-import { KEY_CHECK_DELAY_MS, KEY_RECHECK_INTERVAL_MS, SERVER_URL } from "../frame/constants";
+import { getAccountPlan, loadApiKey, saveApiKey } from "../bridge/commands";
+import { KEY_CHECK_DELAY_MS, KEY_RECHECK_INTERVAL_MS } from "../frame/constants";
 import { isUnauthorized } from "../frame/errors";
 import { LEGACY_API_KEY, readStored, removeStored } from "../frame/storage";
+import { useLatestRequest } from "../frame/useLatestRequest";
 
 export interface ApiKeyState {
   /** The key as typed, untrimmed. */
   apiKey: string;
   trimmedKey: string;
+  /**
+   * The trimmed key once it has stopped changing: the stored key at start-up, then a typed key
+   * KEY_CHECK_DELAY_MS after the last change. The gallery list belongs to this key.
+   */
+  settledKey: string;
   /** Whether the stored key has been read (until then no notice shows and no key call is made). */
   known: boolean;
   keyRejected: boolean;
@@ -32,7 +38,7 @@ function useKeySaver(onSettled: (failure: unknown | null) => void) {
         const { text: latest } = pending.current;
         pending.current = null;
         try {
-          await invokeCommand("save_api_key", { apiKey: latest });
+          await saveApiKey(latest);
           saved = true;
           if (!pending.current) onSettled(null);
         } catch (failure) {
@@ -49,18 +55,17 @@ function useKeySaver(onSettled: (failure: unknown | null) => void) {
 
 /**
  * The key's life: read from the credential store once, saved on every change, settled
- * KEY_CHECK_DELAY_MS after it stops changing (reloading the gallery list when the settled key
- * changes) and checked with the service then and every KEY_RECHECK_INTERVAL_MS.
+ * KEY_CHECK_DELAY_MS after it stops changing and checked with the service then and every
+ * KEY_RECHECK_INTERVAL_MS.
  */
-export function useApiKey(refreshGalleries: () => void): ApiKeyState {
+export function useApiKey(): ApiKeyState {
   const [apiKey, setKey] = useState("");
   const [known, setKnown] = useState(false);
   const [keyRejected, setKeyRejected] = useState(false);
   const [storeError, setStoreError] = useState<unknown | null>(null);
-  const settledKey = useRef("");
+  const [settledKey, setSettledKey] = useState("");
   const fromStore = useRef(false);
-  const refresh = useRef(refreshGalleries);
-  refresh.current = refreshGalleries;
+  const check = useLatestRequest();
   const save = useKeySaver(setStoreError);
 
   const loadStoredKey = useCallback(() => {
@@ -77,7 +82,7 @@ export function useApiKey(refreshGalleries: () => void): ApiKeyState {
       });
       return;
     }
-    invokeCommand<string | null>("load_api_key").then(
+    loadApiKey().then(
       (stored) => adopt(typeof stored === "string" ? stored : ""),
       (failure) => {
         setStoreError(failure);
@@ -96,31 +101,25 @@ export function useApiKey(refreshGalleries: () => void): ApiKeyState {
       setKeyRejected(false);
       return undefined;
     }
-    let current = true;
-    const check = () => {
-      invokeCommand("get_account_plan", { serverUrl: SERVER_URL, apiKey: trimmedKey }).then(
-        () => current && setKeyRejected(false),
-        (failure) => current && isUnauthorized(failure) && setKeyRejected(true),
+    const isLatest = check.begin();
+    const checkKey = () => {
+      getAccountPlan(trimmedKey).then(
+        () => isLatest() && setKeyRejected(false),
+        (failure) => isLatest() && isUnauthorized(failure) && setKeyRejected(true),
       );
     };
-    if (startUp) {
-      settledKey.current = trimmedKey;
-      refresh.current();
-    }
+    if (startUp) setSettledKey(trimmedKey);
     const settle = window.setTimeout(() => {
-      if (trimmedKey !== settledKey.current) {
-        settledKey.current = trimmedKey;
-        refresh.current();
-      }
-      check();
+      setSettledKey(trimmedKey);
+      checkKey();
     }, KEY_CHECK_DELAY_MS);
-    const hourly = window.setInterval(check, KEY_RECHECK_INTERVAL_MS);
+    const hourly = window.setInterval(checkKey, KEY_RECHECK_INTERVAL_MS);
     return () => {
-      current = false;
+      check.cancel();
       window.clearTimeout(settle);
       window.clearInterval(hourly);
     };
-  }, [apiKey, known, trimmedKey]);
+  }, [apiKey, known, trimmedKey, check]);
 
   const setApiKey = useCallback(
     (text: string) => {
@@ -130,5 +129,5 @@ export function useApiKey(refreshGalleries: () => void): ApiKeyState {
     [save],
   );
 
-  return { apiKey, trimmedKey, known, keyRejected, storeError, setApiKey, loadStoredKey };
+  return { apiKey, trimmedKey, settledKey, known, keyRejected, storeError, setApiKey, loadStoredKey };
 }

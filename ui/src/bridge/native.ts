@@ -1,6 +1,8 @@
 // The page's only way to the native side: commands by name over the shell's message handler,
 // events delivered by the shell through window.__quillmereDeliver.
 
+import type { BridgeCommandName } from "./commands";
+
 interface BridgeReply {
   ok: boolean;
   value?: unknown;
@@ -23,6 +25,14 @@ declare global {
   }
 }
 
+/** The shell's own commands (events, dialogs, opener, version); the service's are in commands.ts. */
+export type PluginCommandName =
+  | "plugin:event|listen"
+  | "plugin:event|unlisten"
+  | "plugin:dialog|open"
+  | "plugin:opener|open_url"
+  | "plugin:app|version";
+
 const handlers = new Map<number, (event: EventMessage<unknown>) => void>();
 let nextHandler = 1;
 
@@ -37,7 +47,7 @@ function messageHandler() {
   return handler;
 }
 
-export async function invokeCommand<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function invokeCommand<T = unknown>(cmd: BridgeCommandName, args: Record<string, unknown> = {}): Promise<T> {
   const text = await messageHandler().postMessage(JSON.stringify({ cmd, args }));
   const reply = (typeof text === "string" ? JSON.parse(text) : text) as BridgeReply;
   if (reply.ok) return reply.value as T;

@@ -105,7 +105,25 @@ export interface PublishTarget {
 }
 
 /** The named arguments of `publish_gallery`, in the order the command reads them. */
-export function publishArguments(form: GalleryForm, target: PublishTarget): Record<string, unknown> {
+export interface PublishGalleryArgs {
+  serverUrl: string;
+  publicBaseUrl: string;
+  name: string;
+  subtitle: string | null;
+  date: string | null;
+  clientReference: string | null;
+  targetSelectionCount: number | string | null;
+  style: string;
+  allowTextAnnotations: boolean;
+  allowAudioAnnotations: boolean;
+  allowDrawingAnnotations: boolean;
+  sourceFolder: string;
+  extensions: string[];
+  preset: WatermarkPreset;
+  apiKey: string;
+}
+
+export function publishArguments(form: GalleryForm, target: PublishTarget): PublishGalleryArgs {
   return {
     serverUrl: target.serverUrl,
     publicBaseUrl: target.publicBaseUrl,

@@ -1,42 +1,22 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { invokeCommand, openPicker } from "../bridge/native";
-import { PUBLIC_BASE_URL, SERVER_URL, STYLE_PREVIEW_URL } from "../frame/constants";
+import { openPicker } from "../bridge/native";
+import { PUBLIC_BASE_URL, STYLE_PREVIEW_URL } from "../frame/constants";
 import { parentFolder } from "../frame/paths";
 import { readStored, STORAGE_KEYS, writeStored } from "../frame/storage";
-import type { CreateOps, FrameModel, ManageOps } from "../app/ops";
+import { isRunning } from "../frame/taskProgress";
+import type { FrameModel } from "../app/ops";
 import { enabledExtensions, LOGO_FILTER, toggleFormat } from "./catalog";
-import {
-  buildPreset,
-  canPublish,
-  EMPTY_GALLERY_FORM,
-  publishArguments,
-  stylePreviewUrl,
-  type GalleryForm,
-} from "./publishRules";
+import { buildPreset, canPublish, EMPTY_GALLERY_FORM, stylePreviewUrl, type GalleryForm } from "./publishRules";
 import {
   loadPublishSettings,
   serializePublishSettings,
   type PublishSettings,
 } from "./publishSettings";
-import {
-  applyPublishAnswer,
-  applyPublishFailure,
-  applyPublishProgress,
-  beginPublish,
-  IDLE_PUBLISH,
-  type PublishResult,
-  type PublishState,
-} from "./publishProgress";
 import { useCopyFlag } from "./useCopyFlag";
+import { usePublishRun } from "./usePublishRun";
 import { useSourceListing } from "./useSourceListing";
 import { cutText } from "./watermarkText";
-
-/** What a publish was started with: the hand-over records these, not the fields' later values. */
-interface PublishedFrom {
-  name: string;
-  sourceFolder: string | null;
-}
 
 function useStoredSettings(placeholder: string) {
   const [settings, setSettings] = useState<PublishSettings>(() =>
@@ -48,22 +28,21 @@ function useStoredSettings(placeholder: string) {
   return { settings, setSettings, writeBack };
 }
 
-export function useCreateTab(frame: FrameModel, manage: MutableRefObject<ManageOps>) {
+export function useCreateTab(frame: FrameModel) {
   const { t } = useTranslation();
   const { settings, setSettings, writeBack } = useStoredSettings(t("watermark.textPlaceholder"));
   const [sourceFolder, setSourceFolder] = useState<string | null>(null);
   const [sourceStart, setSourceStart] = useState(() => readStored(STORAGE_KEYS.lastSourceDir));
   const [logoStart, setLogoStart] = useState(() => readStored(STORAGE_KEYS.lastLogoDir));
   const [gallery, setGallery] = useState<GalleryForm>(EMPTY_GALLERY_FORM);
-  const [publish, setPublish] = useState<PublishState>(IDLE_PUBLISH);
   const copyFlag = useCopyFlag();
-  const publishing = useRef(false);
-  const publishedFrom = useRef<PublishedFrom>({ name: "", sourceFolder: null });
+  const publishRun = usePublishRun(frame.trimmedKey, t, copyFlag.reset);
+  const publish = publishRun.state;
 
   const extensions = useMemo(() => enabledExtensions(settings.enabledFormats), [settings.enabledFormats]);
   const listing = useSourceListing(sourceFolder, extensions);
   const preset = useMemo(() => buildPreset(settings), [settings]);
-  const running = publish.run.state === "running";
+  const running = isRunning(publish.run);
   const publishable = canPublish({
     sourceFolder,
     imageCount: listing.images.length,
@@ -84,17 +63,18 @@ export function useCreateTab(frame: FrameModel, manage: MutableRefObject<ManageO
 
   const resetPublishDisplay = copyFlag.reset;
   const clearListingError = listing.clearError;
-  const pickSourceFolder = useCallback(async () => {
-    if (publishing.current) return;
+  const { isPublishing, clear: clearPublish } = publishRun;
+  const pickSourceFolder = async () => {
+    if (isPublishing()) return;
     const folder = await openPicker({ directory: true, defaultPath: sourceStart });
-    if (folder === null || publishing.current) return;
+    if (folder === null || isPublishing()) return;
     setSourceFolder(folder);
     setSourceStart(folder);
     writeStored(STORAGE_KEYS.lastSourceDir, folder);
     clearListingError();
-    setPublish(IDLE_PUBLISH);
+    clearPublish();
     resetPublishDisplay();
-  }, [sourceStart, clearListingError, resetPublishDisplay]);
+  };
 
   const pickWatermarkLogo = useCallback(async () => {
     const path = await openPicker({ directory: false, defaultPath: logoStart, filters: [LOGO_FILTER] });
@@ -106,59 +86,15 @@ export function useCreateTab(frame: FrameModel, manage: MutableRefObject<ManageO
   }, [logoStart, changeSettings]);
 
   const startPublish = () => {
-    if (!publishable || publishing.current || preset === null || sourceFolder === null) return;
-    publishing.current = true;
-    publishedFrom.current = { name: gallery.name, sourceFolder };
-    setPublish(beginPublish());
-    copyFlag.reset();
-    manage.current.resetSelectionView();
-    const args = publishArguments(gallery, {
-      serverUrl: SERVER_URL,
-      publicBaseUrl: PUBLIC_BASE_URL,
-      sourceFolder,
-      extensions,
-      preset,
-      apiKey: frame.trimmedKey,
-    });
-    invokeCommand<PublishResult>("publish_gallery", args)
-      .then(
-        (result) => setPublish((state) => applyPublishAnswer(state, result, t)),
-        (failure: unknown) => {
-          setPublish((state) => applyPublishFailure(state, failure));
-          void manage.current.refreshGalleries();
-        },
-      )
-      .finally(() => {
-        publishing.current = false;
-      });
+    if (!publishable || preset === null || sourceFolder === null) return;
+    publishRun.start(gallery, { publicBaseUrl: PUBLIC_BASE_URL, sourceFolder, extensions, preset });
   };
 
-  const onPublishProgress = useCallback(
-    (payload: unknown) => setPublish((state) => applyPublishProgress(state, payload, t)),
-    [t],
-  );
-
-  const { publishedGalleryId, publishedUrl, interrupted } = publish;
-  useEffect(() => {
-    if (publishedGalleryId === null || publishedUrl === null) return;
-    const from = publishedFrom.current;
-    manage.current.showPublishedGallery(publishedGalleryId, publishedUrl, from.name, from.sourceFolder);
-  }, [publishedGalleryId, publishedUrl, manage]);
-
-  useEffect(() => {
-    const folder = publishedFrom.current.sourceFolder;
-    if (interrupted !== null && folder !== null) manage.current.saveGallerySourceFolder(interrupted.galleryId, folder);
-  }, [interrupted, manage]);
-
-  const ops: CreateOps = {
-    interruptedGalleryId: interrupted?.galleryId ?? null,
-    clearInterruptedNotice: () => setPublish((state) => ({ ...state, interrupted: null })),
-  };
-
+  const { publishedUrl } = publish;
   return {
-    ops,
+    handover: publishRun.handover,
     writeBackSettings: writeBack,
-    onPublishProgress,
+    onPublishProgress: publishRun.onProgress,
     settings,
     setWatermarkText: (text: string) => changeSettings({ text: cutText(text) }),
     changeSettings,

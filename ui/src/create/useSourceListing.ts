@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
-import { invokeCommand } from "../bridge/native";
+import { listImages } from "../bridge/commands";
+import { useLatestRequest } from "../frame/useLatestRequest";
 
 export interface FolderImage {
   path: string;
@@ -22,23 +23,22 @@ export interface SourceListing extends Listing {
  */
 export function useSourceListing(folder: string | null, extensions: readonly string[]): SourceListing {
   const [listing, setListing] = useState<Listing>({ images: [], error: null });
+  const request = useLatestRequest();
   const extensionsKey = extensions.join(",");
   useEffect(() => {
     if (folder === null) return;
-    let current = true;
+    const isLatest = request.begin();
     const requested = extensionsKey === "" ? [] : extensionsKey.split(",");
-    invokeCommand<FolderImage[]>("list_images", { folder, extensions: requested }).then(
+    listImages(folder, requested).then(
       (images) => {
-        if (current) setListing({ images, error: null });
+        if (isLatest()) setListing({ images, error: null });
       },
       (failure: unknown) => {
-        if (current) setListing({ images: [], error: failure });
+        if (isLatest()) setListing({ images: [], error: failure });
       },
     );
-    return () => {
-      current = false;
-    };
-  }, [folder, extensionsKey]);
+    return request.cancel;
+  }, [folder, extensionsKey, request]);
   const clearError = useCallback(() => setListing((old) => ({ ...old, error: null })), []);
   return { ...listing, clearError };
 }

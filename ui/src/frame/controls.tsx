@@ -1,3 +1,4 @@
+import type { InputHTMLAttributes } from "react";
 import { useTranslation } from "react-i18next";
 import { ErrorText, ProgressRow } from "./TaskViews";
 import type { TaskProgress } from "./taskProgress";
@@ -8,6 +9,25 @@ export function Checkbox({ label, checked, onChange }: { label: string; checked:
       <input type="checkbox" checked={checked} onChange={(event) => onChange(event.target.checked)} />
       {label}
     </label>
+  );
+}
+
+type TextInputProps = Omit<InputHTMLAttributes<HTMLInputElement>, "className" | "value" | "onChange"> & {
+  value: string;
+  onChange(text: string): void;
+  extraClass?: string;
+};
+
+// A one-line text field that hands its text to `onChange`.
+export function TextInput({ value, onChange, extraClass, type = "text", ...rest }: TextInputProps) {
+  return (
+    <input
+      {...rest}
+      type={type}
+      className={extraClass ? `text-input ${extraClass}` : "text-input"}
+      value={value}
+      onChange={(event) => onChange(event.target.value)}
+    />
   );
 }
 

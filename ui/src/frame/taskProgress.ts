@@ -27,3 +27,12 @@ export function finishTask(p: TaskProgress, line?: string): TaskProgress {
 export function failTask(p: TaskProgress, failure: unknown): TaskProgress {
   return { ...p, state: "done", error: failure };
 }
+
+export function isRunning(run: TaskProgress): boolean {
+  return run.state === "running";
+}
+
+/** A job is at work from its precheck (`busy`) until its run is no longer running. */
+export function isWorking(job: { run: TaskProgress; busy: boolean }): boolean {
+  return job.busy || isRunning(job.run);
+}

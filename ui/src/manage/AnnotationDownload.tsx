@@ -1,5 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { RunStatus } from "../frame/controls";
+import { isWorking } from "../frame/taskProgress";
 import type { ManageModel } from "./useManageTab";
 
 export function AnnotationDownload({ model }: { model: ManageModel }) {
@@ -7,7 +8,7 @@ export function AnnotationDownload({ model }: { model: ManageModel }) {
   const { selection, active } = model;
   const job = selection.downloadJob;
   const annotated = selection.annotated;
-  const working = job.run.state === "running" || job.busy;
+  const working = isWorking(job);
   const checking = annotated.photos === null && annotated.error === null;
   const target = { galleryId: active?.id ?? null, sourceFolder: active?.sourceFolder ?? null };
   const ready =

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { ErrorText } from "../frame/TaskViews";
-import { Checkbox } from "../frame/controls";
+import { Checkbox, TextInput } from "../frame/controls";
 import { GalleryList } from "./GalleryList";
 import type { ManageModel } from "./useManageTab";
 
@@ -18,12 +18,11 @@ export function GalleriesCard({ model }: { model: ManageModel }) {
       </div>
       {hasGalleries && (
         <>
-          <input
-            type="text"
-            className="text-input gallery-filter"
+          <TextInput
+            extraClass="gallery-filter"
             placeholder={t("galleries.filterPlaceholder")}
             value={list.filterText}
-            onChange={(event) => list.setFilterText(event.target.value)}
+            onChange={list.setFilterText}
           />
           <Checkbox label={t("galleries.lockedOnlyFilter")} checked={list.lockedOnly} onChange={list.setLockedOnly} />
         </>

@@ -1,6 +1,7 @@
 import { useTranslation } from "react-i18next";
 import { Modal } from "../frame/Modal";
-import type { GalleryAction, ManageModel } from "./useManageTab";
+import type { GalleryAction } from "./useGalleryAction";
+import type { ManageModel } from "./useManageTab";
 
 interface ConfirmProps {
   action: GalleryAction;
@@ -28,7 +29,7 @@ function Confirmation({ action, title, body, cancel, confirm }: ConfirmProps) {
 }
 
 // The delete and unlock confirmations and the file conflict dialog, shown whatever the tab.
-export function ManageDialogs({ model }: { model: Omit<ManageModel, "dialogs"> }) {
+export function ManageDialogs({ model }: { model: ManageModel }) {
   const { t } = useTranslation();
   const { deletion, unlocking, selection } = model;
   const prompt = selection.conflictPrompt;

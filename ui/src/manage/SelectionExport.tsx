@@ -1,12 +1,13 @@
 import { useTranslation } from "react-i18next";
-import { Checkbox, PickRow, RunStatus } from "../frame/controls";
+import { Checkbox, PickRow, RunStatus, TextInput } from "../frame/controls";
+import { isWorking } from "../frame/taskProgress";
 import type { ManageModel } from "./useManageTab";
 
 export function SelectionExport({ model }: { model: ManageModel }) {
   const { t } = useTranslation();
   const { selection, active } = model;
   const job = selection.exportJob;
-  const working = job.run.state === "running" || job.busy;
+  const working = isWorking(job);
   const target = { galleryId: active?.id ?? null, sourceFolder: active?.sourceFolder ?? null };
   const ready = target.sourceFolder !== null && selection.exportFolder !== null && !working;
   return (
@@ -14,12 +15,10 @@ export function SelectionExport({ model }: { model: ManageModel }) {
       <PickRow label={t("selections.pickOutput")} chosen={selection.exportFolder} onPick={selection.pickExportFolder} />
       <label className="field">
         {t("selections.additionalExtensions")}
-        <input
-          type="text"
-          className="text-input"
+        <TextInput
           placeholder={t("selections.additionalExtensionsPlaceholder")}
           value={selection.extensionsText}
-          onChange={(event) => selection.setExtensionsText(event.target.value)}
+          onChange={selection.setExtensionsText}
         />
       </label>
       <p className="hint">{t("selections.additionalExtensionsHint")}</p>

@@ -1,6 +1,7 @@
-import { useCallback, useMemo, useRef, useState, type MutableRefObject } from "react";
-import { invokeCommand } from "../bridge/native";
-import { SERVER_URL } from "../frame/constants";
+import { useCallback, useEffect, useMemo, useState, type MutableRefObject } from "react";
+import { listGalleries } from "../bridge/commands";
+import { useLatest } from "../frame/useLatest";
+import { useLatestRequest } from "../frame/useLatestRequest";
 import { filterGalleries } from "./galleryFilter";
 import type { GallerySummary } from "./types";
 
@@ -17,26 +18,30 @@ export interface GalleryList {
 }
 
 // The account's galleries. An answer is applied only for the newest load and while the key it
-// was asked with is still the key; the loading flag belongs to the newest load.
-export function useGalleryList(apiKey: MutableRefObject<string>, onLoaded: () => void): GalleryList {
+// was asked with is still the key; the loading flag belongs to the newest load. The list is
+// loaded again whenever the settled key changes.
+export function useGalleryList(
+  apiKey: MutableRefObject<string>,
+  settledKey: string,
+  onLoaded: () => void,
+): GalleryList {
   const [galleries, setGalleries] = useState<GallerySummary[] | null>(null);
   const [loading, setLoading] = useState(false);
   const [loadError, setLoadError] = useState<unknown | null>(null);
   const [filterText, setFilterText] = useState("");
   const [lockedOnly, setLockedOnly] = useState(false);
-  const latest = useRef(0);
-  const onLoadedRef = useRef(onLoaded);
-  onLoadedRef.current = onLoaded;
+  const request = useLatestRequest();
+  const onLoadedRef = useLatest(onLoaded);
 
   const refresh = useCallback(async () => {
     const key = apiKey.current;
     if (key === "") return;
-    const token = ++latest.current;
-    const current = () => token === latest.current && apiKey.current === key;
+    const isLatest = request.begin();
+    const current = () => isLatest() && apiKey.current === key;
     setLoading(true);
     setLoadError(null);
     try {
-      const answer = await invokeCommand<GallerySummary[]>("list_galleries", { serverUrl: SERVER_URL, apiKey: key });
+      const answer = await listGalleries(key);
       if (current()) {
         setGalleries(answer);
         onLoadedRef.current();
@@ -44,9 +49,13 @@ export function useGalleryList(apiKey: MutableRefObject<string>, onLoaded: () =>
     } catch (failure) {
       if (current()) setLoadError(failure);
     } finally {
-      if (token === latest.current) setLoading(false);
+      if (isLatest()) setLoading(false);
     }
-  }, [apiKey]);
+  }, [apiKey, request, onLoadedRef]);
+
+  useEffect(() => {
+    if (settledKey !== "") void refresh();
+  }, [settledKey, refresh]);
 
   const filtered = useMemo(
     () => filterGalleries(galleries ?? [], filterText, lockedOnly),

@@ -1,6 +1,6 @@
-import { useCallback, useRef, useState, type MutableRefObject } from "react";
-import { invokeCommand } from "../bridge/native";
-import { SERVER_URL } from "../frame/constants";
+import { useCallback, useState, type MutableRefObject } from "react";
+import { fetchGalleryPhotos, type PhotoListCommand } from "../bridge/commands";
+import { useLatestRequest } from "../frame/useLatestRequest";
 import type { SelectedPhoto } from "./types";
 
 export interface GalleryPhotos {
@@ -13,21 +13,21 @@ export interface GalleryPhotos {
 // One list of a gallery's photos (selections or annotated photos). An answer is applied only when
 // it belongs to the newest request of this list and its gallery is still the current one.
 export function useGalleryPhotos(
-  command: "fetch_selections" | "fetch_annotated_photos",
+  command: PhotoListCommand,
   apiKey: MutableRefObject<string>,
   currentGallery: MutableRefObject<string | null>,
 ): GalleryPhotos {
   const [photos, setPhotos] = useState<SelectedPhoto[] | null>(null);
   const [error, setError] = useState<unknown | null>(null);
-  const latest = useRef(0);
+  const request = useLatestRequest();
 
   const load = useCallback(
     (galleryId: string | null) => {
       if (!galleryId) return;
-      const token = ++latest.current;
-      const current = () => token === latest.current && currentGallery.current === galleryId;
+      const isLatest = request.begin();
+      const current = () => isLatest() && currentGallery.current === galleryId;
       setError(null);
-      invokeCommand<SelectedPhoto[]>(command, { serverUrl: SERVER_URL, galleryId, apiKey: apiKey.current }).then(
+      fetchGalleryPhotos(command, apiKey.current, galleryId).then(
         (answer) => {
           if (current()) setPhotos(answer);
         },
@@ -36,7 +36,7 @@ export function useGalleryPhotos(
         },
       );
     },
-    [command, apiKey, currentGallery],
+    [command, apiKey, currentGallery, request],
   );
 
   const clear = useCallback(() => {

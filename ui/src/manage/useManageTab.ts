@@ -1,12 +1,15 @@
-import { createElement, useCallback, useRef, useState, type MutableRefObject, type ReactNode } from "react";
-import { invokeCommand, openPicker } from "../bridge/native";
-import type { CreateOps, FrameModel, ManageOps } from "../app/ops";
-import { PUBLIC_BASE_URL, SERVER_URL } from "../frame/constants";
+import { useCallback, useState } from "react";
+import { deleteGallery, unlockGallery } from "../bridge/commands";
+import { openPicker } from "../bridge/native";
+import type { FrameModel, PublishHandover } from "../app/ops";
+import { PUBLIC_BASE_URL } from "../frame/constants";
+import { useLatest } from "../frame/useLatest";
 import { galleryLink } from "./galleryFilter";
-import { ManageDialogs } from "./ManageDialogs";
 import { loadGallerySourceFolders, saveGallerySourceFolder, sourceFolderFor } from "./sourceFolders";
 import type { GallerySummary } from "./types";
+import { useGalleryAction, type GalleryAction } from "./useGalleryAction";
 import { useGalleryList, type GalleryList } from "./useGalleryList";
+import { usePublishHandover } from "./usePublishHandover";
 import { useSelectionView, type SelectionView } from "./useSelectionView";
 
 export interface ActiveGallery {
@@ -16,21 +19,9 @@ export interface ActiveGallery {
   sourceFolder: string | null;
 }
 
-// A delete or unlock: the ids whose call runs, the last failure, the open confirmation.
-export interface GalleryAction {
-  runningIds: ReadonlySet<string>;
-  error: unknown | null;
-  awaiting: GallerySummary | null;
-  ask(g: GallerySummary): void;
-  dismiss(): void;
-  confirm(): void;
-}
-
 export interface ManageModel {
-  ops: ManageOps;
   onExportProgress(payload: unknown): void;
   onAnnotationProgress(payload: unknown): void;
-  dialogs: ReactNode;
   keySet: boolean;
   list: GalleryList;
   active: ActiveGallery | null;
@@ -42,53 +33,24 @@ export interface ManageModel {
   selection: SelectionView;
 }
 
-// Runs one delete or unlock call per gallery at a time; a reply is never dropped.
-function useGalleryAction(call: (g: GallerySummary) => Promise<void>): GalleryAction {
-  const [runningIds, setRunningIds] = useState<ReadonlySet<string>>(new Set());
-  const [error, setError] = useState<unknown | null>(null);
-  const [awaiting, setAwaiting] = useState<GallerySummary | null>(null);
-  const awaitingRef = useRef<GallerySummary | null>(null);
-  const running = useRef(new Set<string>());
-
-  const show = (g: GallerySummary | null) => {
-    awaitingRef.current = g;
-    setAwaiting(g);
-  };
-  const confirm = () => {
-    const g = awaitingRef.current;
-    show(null);
-    if (!g || running.current.has(g.id)) return;
-    running.current.add(g.id);
-    setRunningIds(new Set(running.current));
-    setError(null);
-    call(g)
-      .catch((failure: unknown) => setError(failure))
-      .finally(() => {
-        running.current.delete(g.id);
-        setRunningIds(new Set(running.current));
-      });
-  };
-  return { runningIds, error, awaiting, ask: show, dismiss: () => show(null), confirm };
-}
-
-export function useManageTab(frame: FrameModel, create: MutableRefObject<CreateOps>): ManageModel {
-  const apiKey = useRef(frame.trimmedKey);
-  apiKey.current = frame.trimmedKey;
+export function useManageTab(frame: FrameModel, publish: PublishHandover): ManageModel {
+  const apiKey = useLatest(frame.trimmedKey);
   const [active, setActiveState] = useState<ActiveGallery | null>(null);
-  const currentGallery = useRef<string | null>(null);
-  currentGallery.current = active?.id ?? null;
+  // Also set at once by setActive, so a reply that arrives before the next render sees the change.
+  const currentGallery = useLatest<string | null>(active?.id ?? null);
   const setActive = (next: ActiveGallery | null) => {
     currentGallery.current = next?.id ?? null;
     setActiveState(next);
   };
 
+  const latestPublish = useLatest(publish);
   const selection = useSelectionView({ apiKey, currentGallery });
   const { loadSelections, loadAnnotatedPhotos, resetSelectionView } = selection;
   const reloadActive = useCallback(() => {
     loadSelections(currentGallery.current);
     loadAnnotatedPhotos(currentGallery.current);
-  }, [loadSelections, loadAnnotatedPhotos]);
-  const list = useGalleryList(apiKey, reloadActive);
+  }, [loadSelections, loadAnnotatedPhotos, currentGallery]);
+  const list = useGalleryList(apiKey, frame.settledKey, reloadActive);
   const refreshGalleries = list.refresh;
 
   const showGallery = (next: ActiveGallery) => {
@@ -102,7 +64,7 @@ export function useManageTab(frame: FrameModel, create: MutableRefObject<CreateO
     reloadActive();
   };
 
-  const ops: ManageOps = {
+  usePublishHandover(publish, {
     showPublishedGallery(galleryId, url, name, sourceFolder) {
       if (sourceFolder) saveGallerySourceFolder(galleryId, sourceFolder);
       showGallery({ id: galleryId, name, link: url, sourceFolder });
@@ -112,7 +74,7 @@ export function useManageTab(frame: FrameModel, create: MutableRefObject<CreateO
     refreshGalleries,
     saveGallerySourceFolder,
     resetSelectionView,
-  };
+  });
 
   const pickGallerySourceFolder = () => {
     if (!active) return;
@@ -125,8 +87,9 @@ export function useManageTab(frame: FrameModel, create: MutableRefObject<CreateO
   };
 
   const deletion = useGalleryAction(async (g) => {
-    await invokeCommand("delete_gallery", { serverUrl: SERVER_URL, galleryId: g.id, apiKey: apiKey.current });
-    if (create.current.interruptedGalleryId === g.id) create.current.clearInterruptedNotice();
+    await deleteGallery(apiKey.current, g.id);
+    const { interrupted, clearInterruptedNotice } = latestPublish.current;
+    if (interrupted?.galleryId === g.id) clearInterruptedNotice();
     if (currentGallery.current === g.id) {
       setActive(null);
       resetSelectionView();
@@ -135,14 +98,13 @@ export function useManageTab(frame: FrameModel, create: MutableRefObject<CreateO
   });
 
   const unlocking = useGalleryAction(async (g) => {
-    await invokeCommand("unlock_gallery", { serverUrl: SERVER_URL, galleryId: g.id, apiKey: apiKey.current });
+    await unlockGallery(apiKey.current, g.id);
     await refreshGalleries();
   });
 
   const activeSummary = (active && list.galleries?.find((g) => g.id === active.id)) ?? null;
 
-  const model: Omit<ManageModel, "dialogs"> = {
-    ops,
+  return {
     onExportProgress: selection.onExportProgress,
     onAnnotationProgress: selection.onAnnotationProgress,
     keySet: frame.trimmedKey !== "",
@@ -155,5 +117,4 @@ export function useManageTab(frame: FrameModel, create: MutableRefObject<CreateO
     unlocking,
     selection,
   };
-  return { ...model, dialogs: createElement(ManageDialogs, { model }) };
 }

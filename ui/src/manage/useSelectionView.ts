@@ -1,12 +1,19 @@
-import { useCallback, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { useCallback, useMemo, useState, type MutableRefObject } from "react";
 import { useTranslation } from "react-i18next";
-import { invokeCommand, openPicker } from "../bridge/native";
-import { SERVER_URL } from "../frame/constants";
+import {
+  downloadAnnotations,
+  exportSelected,
+  precheckAnnotationConflicts,
+  precheckExportConflicts,
+} from "../bridge/commands";
+import { openPicker } from "../bridge/native";
 import { readStored, writeStored, STORAGE_KEYS } from "../frame/storage";
-import type { TaskProgress } from "../frame/taskProgress";
+import { isWorking, type TaskProgress } from "../frame/taskProgress";
+import { useLatest } from "../frame/useLatest";
 import { hasAnyAnnotation } from "./annotations";
 import { ConflictQueue, type ConflictChoice, type ConflictPrompt } from "./conflicts";
 import { parseExtensionList } from "./extensions";
+import type { ConflictDecisions } from "./types";
 import { nextTransferRun, transferLogLine, type TransferJob } from "./progressEvents";
 import { useFileJob, type FileJob } from "./useFileJob";
 import { useGalleryPhotos, type GalleryPhotos } from "./useGalleryPhotos";
@@ -48,8 +55,7 @@ export interface SelectionView {
 
 export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs): SelectionView {
   const { t } = useTranslation();
-  const tRef = useRef(t);
-  tRef.current = t;
+  const tRef = useLatest(t);
 
   const selections = useGalleryPhotos("fetch_selections", apiKey, currentGallery);
   const annotated = useGalleryPhotos("fetch_annotated_photos", apiKey, currentGallery);
@@ -94,10 +100,20 @@ export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs):
     writeStored(STORAGE_KEYS.selectionAdditionalExtensions, text);
   }, []);
 
+  // A new transfer clears the log once its conflicts are settled; both kinds share one question queue.
+  const launchTransfer = (
+    job: FileJob,
+    total: number,
+    precheck: () => Promise<string[]>,
+    execute: (decisions: ConflictDecisions) => Promise<unknown>,
+  ) => {
+    void job.launch({ precheck, ask: (names) => conflicts.ask(names), total, onLaunch: () => setTransferLog([]), execute });
+  };
+
   const exportSelection = ({ galleryId, sourceFolder }: SelectionTarget) => {
     const photos = selections.photos;
     if (!galleryId || !sourceFolder || !exportFolder || !photos || photos.length === 0) return;
-    if (exportJob.busy || exportJob.run.state === "running") return;
+    if (isWorking(exportJob)) return;
     if (exportFolder === sourceFolder) {
       exportJob.fail({ code: "exportOutputSameAsSource" });
       return;
@@ -109,50 +125,26 @@ export function useSelectionView({ apiKey, currentGallery }: ActiveGalleryRefs):
       additionalExtensions: parseExtensionList(extensionsText),
       includeAnnotations,
     };
-    void exportJob.launch({
-      precheck: () => invokeCommand<string[]>("precheck_export_conflicts", files),
-      ask: (names) => conflicts.ask(names),
-      total: photos.length,
-      onLaunch: () => setTransferLog([]),
-      execute: ({ overwrite, skip }) =>
-        invokeCommand("export_selected", {
-          serverUrl: SERVER_URL,
-          galleryId,
-          apiKey: apiKey.current,
-          ...files,
-          overwriteFileNames: overwrite,
-          skipFileNames: skip,
-        }),
-    });
+    launchTransfer(exportJob, photos.length, () => precheckExportConflicts(files), (decisions) =>
+      exportSelected(apiKey.current, galleryId, files, decisions),
+    );
   };
 
   const downloadAnnotationFiles = ({ galleryId, sourceFolder }: SelectionTarget) => {
     const photos = annotated.photos;
     if (!galleryId || !sourceFolder || !photos || photos.length === 0) return;
-    if (downloadJob.busy || downloadJob.run.state === "running") return;
-    void downloadJob.launch({
-      precheck: () => invokeCommand<string[]>("precheck_annotation_conflicts", { sourceFolder, selections: photos }),
-      ask: (names) => conflicts.ask(names),
-      total: photos.length,
-      onLaunch: () => setTransferLog([]),
-      execute: ({ overwrite, skip }) =>
-        invokeCommand("download_annotations", {
-          serverUrl: SERVER_URL,
-          galleryId,
-          apiKey: apiKey.current,
-          sourceFolder,
-          selections: photos,
-          overwriteFileNames: overwrite,
-          skipFileNames: skip,
-        }),
-    });
+    if (isWorking(downloadJob)) return;
+    const files = { sourceFolder, selections: photos };
+    launchTransfer(downloadJob, photos.length, () => precheckAnnotationConflicts(files), (decisions) =>
+      downloadAnnotations(apiKey.current, galleryId, files, decisions),
+    );
   };
 
   // Subscribed once at start-up: both handlers only use stable setters.
   const logTransfer = useCallback((job: TransferJob, payload: unknown) => {
     const line = transferLogLine(job, payload, tRef.current);
     if (line !== null) setTransferLog((log) => [...log, line]);
-  }, []);
+  }, [tRef]);
   const onExportProgress = useCallback(
     (payload: unknown) => {
       updateExport((run: TaskProgress) => nextTransferRun(run, payload));

@@ -4,9 +4,9 @@
 import { existsSync, readFileSync } from "node:fs";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
-import { installStub, type RecordedCall, type StubAnswer } from "./stubBridge";
+import { installStub, type BridgeCommandName, type RecordedCall, type StubAnswer, type StubAnswers } from "./stubBridge";
 
-export type { StubAnswer, RecordedCall };
+export type { BridgeCommandName, StubAnswer, StubAnswers, RecordedCall };
 
 export const ORIGIN = "http://quillmere.test";
 const DIST = resolve(process.env.QUILLMERE_UI_DIST ?? join(__dirname, "../../dist"));
@@ -29,7 +29,7 @@ export interface OpenAppOptions {
   languages?: string[];
   colorScheme?: "light" | "dark";
   /** Per-command stub answers: a value, a failure, or held until the test settles it. */
-  answers?: Record<string, StubAnswer | StubAnswer[]>;
+  answers?: StubAnswers;
   /** Install playwright's fake clock, paused, before the page loads (advance with app.page.clock.runFor). */
   fakeClock?: boolean;
   /** The stored API key that load_api_key answers (null: none). */
@@ -43,13 +43,13 @@ export interface App {
   page: Page;
   context: BrowserContext;
   /** The recorded calls, all or those of one command. */
-  calls(cmd?: string): Promise<RecordedCall[]>;
+  calls(cmd?: BridgeCommandName): Promise<RecordedCall[]>;
   /** Delivers an event on a channel to the page's subscribers. */
   emit(event: string, payload: unknown): Promise<void>;
   /** Answers the oldest held call of a command. */
-  resolveHeld(cmd: string, value: unknown): Promise<void>;
-  rejectHeld(cmd: string, failure: unknown): Promise<void>;
-  heldCount(cmd: string): Promise<number>;
+  resolveHeld(cmd: BridgeCommandName, value: unknown): Promise<void>;
+  rejectHeld(cmd: BridgeCommandName, failure: unknown): Promise<void>;
+  heldCount(cmd: BridgeCommandName): Promise<number>;
   /**
    * Lets the page finish what is queued: answers already given are handled and rendered (React
    * schedules its work through posted messages too). It waits for turns of the page's message
@@ -107,7 +107,7 @@ export async function openApp(options: OpenAppOptions = {}): Promise<App> {
     const replaced = options.files?.[url.pathname];
     return route.fulfill(replaced ?? serveDist(url.pathname));
   });
-  const answers: Record<string, StubAnswer | StubAnswer[]> = {
+  const answers: StubAnswers = {
     load_api_key: { value: options.apiKey ?? null },
     ...options.answers,
   };
@@ -133,8 +133,15 @@ export async function openApp(options: OpenAppOptions = {}): Promise<App> {
   }
   await page.goto(`${ORIGIN}/`);
   await page.locator("main.container").waitFor();
-  type StubWindow = { __stub: { calls: RecordedCall[]; emit(e: string, p: unknown): void; settle(c: string, a: StubAnswer): boolean; heldCount(c: string): number } };
-  const settle = async (cmd: string, answer: StubAnswer) => {
+  type StubWindow = {
+    __stub: {
+      calls: RecordedCall[];
+      emit(e: string, p: unknown): void;
+      settle(c: BridgeCommandName, a: StubAnswer): boolean;
+      heldCount(c: BridgeCommandName): number;
+    };
+  };
+  const settle = async (cmd: BridgeCommandName, answer: StubAnswer) => {
     const done = await page.evaluate(([c, a]) => (window as unknown as StubWindow).__stub.settle(c, a), [cmd, answer] as const);
     if (!done) throw new Error(`no held call of ${cmd}`);
   };

@@ -1,33 +1,39 @@
 // The stub shell installed into the page before its scripts run. It answers commands from a
-// table given by the test and records every call. Runs inside the browser: self-contained.
+// table given by the test and records every call. Runs inside the browser: self-contained (the
+// page's command names are imported as types only, so a renamed command fails to compile here).
+import type { BridgeCommandName } from "../../src/bridge/commands";
+
+export type { BridgeCommandName };
 
 export type StubAnswer =
   | { value: unknown }
   | { failure: unknown }
   | { hold: true };
 
+/** Per command: one answer for every call, or a list used in order (the last one repeats). */
+export type StubAnswers = Partial<Record<BridgeCommandName, StubAnswer | StubAnswer[]>>;
+
 export interface StubConfig {
-  /** Per command: one answer for every call, or a list used in order (the last one repeats). */
-  answers: Record<string, StubAnswer | StubAnswer[]>;
+  answers: StubAnswers;
   /** The shell's list of preferred languages (window.__quillmereLanguages), when given. */
   languages?: string[];
 }
 
 export interface RecordedCall {
-  cmd: string;
+  cmd: BridgeCommandName;
   args: Record<string, unknown>;
 }
 
 export function installStub(config: StubConfig): void {
-  type Held = { cmd: string; resolve(text: string): void };
+  type Held = { cmd: BridgeCommandName; resolve(text: string): void };
   const calls: RecordedCall[] = [];
   const held: Held[] = [];
   const listeners: { event: string; handler: number; id: number }[] = [];
-  const served: Record<string, number> = {};
+  const served: Partial<Record<BridgeCommandName, number>> = {};
   let nextEventId = 1;
   const reply = (answer: StubAnswer) =>
     JSON.stringify("failure" in answer ? { ok: false, error: answer.failure } : { ok: true, value: (answer as { value: unknown }).value ?? null });
-  const builtIn = (cmd: string, args: Record<string, unknown>): StubAnswer | undefined => {
+  const builtIn = (cmd: BridgeCommandName, args: Record<string, unknown>): StubAnswer | undefined => {
     switch (cmd) {
       case "plugin:event|listen": {
         const id = nextEventId++;
@@ -68,14 +74,14 @@ export function installStub(config: StubConfig): void {
         window.__quillmereDeliver?.(l.handler, { event, id: l.id, payload });
       }
     },
-    settle(cmd: string, answer: StubAnswer): boolean {
+    settle(cmd: BridgeCommandName, answer: StubAnswer): boolean {
       const at = held.findIndex((h) => h.cmd === cmd);
       if (at < 0) return false;
       const [call] = held.splice(at, 1);
       call.resolve(reply(answer));
       return true;
     },
-    heldCount: (cmd: string) => held.filter((h) => h.cmd === cmd).length,
+    heldCount: (cmd: BridgeCommandName) => held.filter((h) => h.cmd === cmd).length,
   };
   Object.assign(window, { webkit: { messageHandlers: { quillmere: { postMessage } } }, __stub: stub });
   if (config.languages) {

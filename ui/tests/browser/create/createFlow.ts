@@ -1,5 +1,5 @@
 // Shared steps of the Create tab's browser tests: a stored key, a picked folder and a named gallery.
-import { openApp, type App, type OpenAppOptions, type StubAnswer } from "../harness";
+import { openApp, type App, type OpenAppOptions, type StubAnswers } from "../harness";
 
 export const PUBLISH_PROGRESS = "watermark://publish-progress";
 export const FOLDER = "/home/ann/shoot";
@@ -9,7 +9,7 @@ export function images(count: number): { path: string; fileName: string }[] {
 }
 
 export async function openCreate(
-  answers: Record<string, StubAnswer | StubAnswer[]> = {},
+  answers: StubAnswers = {},
   options: OpenAppOptions = {},
 ): Promise<App> {
   return openApp({

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { App } from "../harness";
+import type { App, BridgeCommandName } from "../harness";
 import { start, UNAUTHORIZED } from "./session";
 
 async function openKeyField(app: App) {
@@ -8,7 +8,7 @@ async function openKeyField(app: App) {
   return app.page.locator("#settings-api-key");
 }
 
-const count = async (app: App, cmd: string) => (await app.calls(cmd)).length;
+const count = async (app: App, cmd: BridgeCommandName) => (await app.calls(cmd)).length;
 
 describe("the key's life", () => {
   it("typed one character at a time: one reload and one check, 400 ms after the last keystroke; hourly after", async () => {

@@ -1,7 +1,7 @@
 // Opens the app with a stored key on the Manage tab, with galleries and per-gallery photo lists.
 import { expect } from "vitest";
 import english from "../../../src/i18n/locales/en.json";
-import { openApp, type App, type OpenAppOptions, type StubAnswer } from "../harness";
+import { openApp, type App, type OpenAppOptions, type StubAnswers } from "../harness";
 
 export const EXPORT_CHANNEL = "watermark://selection-export-progress";
 export const DOWNLOAD_CHANNEL = "watermark://annotation-download-progress";
@@ -29,7 +29,7 @@ export function photo(fileName: string, annotation: Record<string, unknown> = {}
 
 export async function openManage(
   galleries: unknown[],
-  options: OpenAppOptions & { answers?: Record<string, StubAnswer | StubAnswer[]> } = {},
+  options: OpenAppOptions & { answers?: StubAnswers } = {},
 ): Promise<App> {
   const app = await openApp({
     apiKey: "key-1",

@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { appendTaskLog, failTask, finishTask, idleTask, setTaskProgress, startTask } from "../../../src/frame/taskProgress";
+import {
+  appendTaskLog,
+  failTask,
+  finishTask,
+  idleTask,
+  isWorking,
+  setTaskProgress,
+  startTask,
+} from "../../../src/frame/taskProgress";
 
 describe("TaskProgress", () => {
   it("runs idle -> running -> done and back", () => {
@@ -22,5 +30,18 @@ describe("TaskProgress", () => {
     const before = startTask(1);
     appendTaskLog(before, "a");
     expect(before.log).toEqual([]);
+  });
+});
+
+describe("isWorking", () => {
+  it.each([
+    ["idle", idleTask, false, false],
+    ["prechecking", idleTask, true, true],
+    ["running", startTask(2), false, true],
+    ["done, command still answering", finishTask(startTask(2)), true, true],
+    ["done", finishTask(startTask(2)), false, false],
+    ["failed", failTask(startTask(2), "e"), false, false],
+  ])("%s", (_name, run, busy, working) => {
+    expect(isWorking({ run, busy })).toBe(working);
   });
 });

@@ -1,0 +1,130 @@
+// One typed function per native command. The service address and the trimmed API key are
+// filled in here, so every key-taking command gets the key without surrounding white space.
+import type { LanguageOption } from "../app/useNotificationLanguage";
+import type { FolderImage } from "../create/useSourceListing";
+import type { PublishResult } from "../create/publishProgress";
+import { publishArguments, type GalleryForm, type PublishGalleryArgs, type PublishTarget } from "../create/publishRules";
+import { SERVER_URL } from "../frame/constants";
+import type { ConflictDecisions, GallerySummary, SelectedPhoto } from "../manage/types";
+import { invokeCommand, type PluginCommandName } from "./native";
+
+interface ServerCall {
+  serverUrl: string;
+  apiKey: string;
+}
+
+export interface AccountSettingsAnswer {
+  email: string;
+  notificationEmail: string;
+  language: string;
+  totalPhotoLimit?: number | null;
+  totalPhotosUsed?: number;
+}
+
+export interface NotificationEmailAnswer {
+  email: string;
+  notificationEmail: string;
+}
+
+export interface ExportFiles {
+  sourceFolder: string;
+  outputFolder: string;
+  selections: SelectedPhoto[];
+  additionalExtensions: string[];
+  includeAnnotations: boolean;
+}
+
+export interface AnnotationFiles {
+  sourceFolder: string;
+  selections: SelectedPhoto[];
+}
+
+interface Decisions {
+  overwriteFileNames: string[];
+  skipFileNames: string[];
+}
+
+type GalleryCall = ServerCall & { galleryId: string };
+
+/** Each command's arguments and answer. */
+export interface CommandTable {
+  load_api_key: [Record<string, never>, string | null];
+  save_api_key: [{ apiKey: string }, null];
+  get_account_plan: [ServerCall, unknown];
+  get_account_settings: [ServerCall, AccountSettingsAnswer];
+  list_languages: [{ serverUrl: string }, LanguageOption[]];
+  update_notification_email: [ServerCall & { notificationEmail: string }, NotificationEmailAnswer];
+  update_language: [ServerCall & { language: string }, unknown];
+  upload_logo: [ServerCall & { logoPath: string }, unknown];
+  delete_account_logo: [ServerCall, unknown];
+  list_galleries: [ServerCall, GallerySummary[]];
+  delete_gallery: [GalleryCall, unknown];
+  unlock_gallery: [GalleryCall, unknown];
+  fetch_selections: [GalleryCall, SelectedPhoto[]];
+  fetch_annotated_photos: [GalleryCall, SelectedPhoto[]];
+  precheck_export_conflicts: [ExportFiles, string[]];
+  export_selected: [GalleryCall & ExportFiles & Decisions, unknown];
+  precheck_annotation_conflicts: [AnnotationFiles, string[]];
+  download_annotations: [GalleryCall & AnnotationFiles & Decisions, unknown];
+  list_images: [{ folder: string; extensions: string[] }, FolderImage[]];
+  publish_gallery: [PublishGalleryArgs, PublishResult];
+}
+
+export type CommandName = keyof CommandTable;
+/** Every name the page sends over the bridge. */
+export type BridgeCommandName = CommandName | PluginCommandName;
+
+function call<C extends CommandName>(cmd: C, args: CommandTable[C][0]): Promise<CommandTable[C][1]> {
+  return invokeCommand<CommandTable[C][1]>(cmd, { ...args });
+}
+
+function server(apiKey: string): ServerCall {
+  return { serverUrl: SERVER_URL, apiKey: apiKey.trim() };
+}
+
+function gallery(apiKey: string, galleryId: string): GalleryCall {
+  return { serverUrl: SERVER_URL, galleryId, apiKey: apiKey.trim() };
+}
+
+function decided({ overwrite, skip }: ConflictDecisions): Decisions {
+  return { overwriteFileNames: overwrite, skipFileNames: skip };
+}
+
+export const loadApiKey = () => call("load_api_key", {});
+export const saveApiKey = (apiKey: string) => call("save_api_key", { apiKey });
+
+export const getAccountPlan = (apiKey: string) => call("get_account_plan", server(apiKey));
+export const getAccountSettings = (apiKey: string) => call("get_account_settings", server(apiKey));
+export const listLanguages = () => call("list_languages", { serverUrl: SERVER_URL });
+export const updateNotificationEmail = (apiKey: string, notificationEmail: string) =>
+  call("update_notification_email", { ...server(apiKey), notificationEmail });
+export const updateLanguage = (apiKey: string, language: string) =>
+  call("update_language", { ...server(apiKey), language });
+export const uploadLogo = (apiKey: string, logoPath: string) => call("upload_logo", { ...server(apiKey), logoPath });
+export const deleteAccountLogo = (apiKey: string) => call("delete_account_logo", server(apiKey));
+
+export const listGalleries = (apiKey: string) => call("list_galleries", server(apiKey));
+export const deleteGallery = (apiKey: string, galleryId: string) => call("delete_gallery", gallery(apiKey, galleryId));
+export const unlockGallery = (apiKey: string, galleryId: string) => call("unlock_gallery", gallery(apiKey, galleryId));
+
+export type PhotoListCommand = "fetch_selections" | "fetch_annotated_photos";
+export const fetchGalleryPhotos = (command: PhotoListCommand, apiKey: string, galleryId: string) =>
+  call(command, gallery(apiKey, galleryId));
+
+export const precheckExportConflicts = (files: ExportFiles) => call("precheck_export_conflicts", files);
+export const exportSelected = (apiKey: string, galleryId: string, files: ExportFiles, decisions: ConflictDecisions) =>
+  call("export_selected", { ...gallery(apiKey, galleryId), ...files, ...decided(decisions) });
+
+export const precheckAnnotationConflicts = (files: AnnotationFiles) => call("precheck_annotation_conflicts", files);
+export const downloadAnnotations = (
+  apiKey: string,
+  galleryId: string,
+  files: AnnotationFiles,
+  decisions: ConflictDecisions,
+) => call("download_annotations", { ...gallery(apiKey, galleryId), ...files, ...decided(decisions) });
+
+export const listImages = (folder: string, extensions: string[]) => call("list_images", { folder, extensions });
+
+export type PublishSource = Omit<PublishTarget, "serverUrl" | "apiKey">;
+export const publishGallery = (apiKey: string, form: GalleryForm, source: PublishSource) =>
+  call("publish_gallery", publishArguments(form, { ...server(apiKey), ...source }));
