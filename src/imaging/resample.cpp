@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -138,6 +139,23 @@ inline Float4 load4(const float* p) noexcept {
 }
 
 inline Float4 broadcast(float x) noexcept { return Float4{x, x, x, x}; }
+
+// sums[k] rounded and clamped to samples, as to_sample does, four at a time.
+template <typename T>
+void store_row(const float* sums, std::size_t n, T* out) noexcept {
+  using Int4 = std::int32_t __attribute__((vector_size(16)));
+  const Float4 zero = broadcast(0.0F);
+  const Float4 top = broadcast(static_cast<float>(std::numeric_limits<T>::max()));
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Float4 v = load4(sums + k);
+    v = v > zero ? v : zero;  // NaN gives 0
+    v = v < top ? v : top;
+    const Int4 rounded = __builtin_convertvector(v + broadcast(0.5F), Int4);
+    for (std::size_t j = 0; j < 4; ++j) out[k + j] = static_cast<T>(rounded[j]);
+  }
+  for (; k < n; ++k) out[k] = to_sample<T>(sums[k]);
+}
 
 // acc[k] = (first ? 0 : acc[k]) + weight x line[k] for k < n.
 void accumulate_row(float* acc, const float* line, float weight, std::size_t n, bool first) noexcept {
@@ -369,7 +387,7 @@ Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Exte
       T* target = out.row(y);
       if (!vertical) {
         const float* only = ring.data() + (y % ring_rows) * row_samples;
-        for (std::size_t k = 0; k < row_samples; ++k) target[k] = to_sample<T>(only[k]);
+        store_row(only, row_samples, target);
         continue;
       }
       const float* w = rows.weights.data() + rows.offset[y];
@@ -377,7 +395,7 @@ Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Exte
       float* acc = sums.data();
       passes.accumulate(acc, window[0], w[0], row_samples, true);
       for (std::uint32_t t = 1; t < count; ++t) passes.accumulate(acc, window[t], w[t], row_samples, false);
-      for (std::size_t k = 0; k < row_samples; ++k) target[k] = to_sample<T>(acc[k]);
+      store_row(acc, row_samples, target);
     }
     if (low != nullptr) move_on(*low, source.height);
   };
