@@ -8,7 +8,7 @@
 
 #include "imaging/codecs.hpp"
 #include "imaging/jpeg_errors.hpp"
-#include "imaging/resample.hpp"
+#include "imaging/decode_reduction.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -64,19 +64,19 @@ Orientation exif_orientation(const jpeg_decompress_struct& info) noexcept {
   return Orientation::Normal;
 }
 
-// The largest DCT reduction (1/2, 1/4, 1/8) that keeps the image at least as large as the
-// size it will be fitted to.
-unsigned reduction_for(std::uint32_t width, std::uint32_t height, std::uint32_t fit_limit) noexcept {
-  if (!needs_fit({width, height}, fit_limit)) return 1;
-  const Size target = fit_size({width, height}, fit_limit);
-  unsigned chosen = 1;
-  for (unsigned denom = 2; denom <= 8; denom *= 2) {
-    const std::uint32_t w = (width + denom - 1) / denom;
-    const std::uint32_t h = (height + denom - 1) / denom;
-    if (w < target.width || h < target.height) break;
-    chosen = denom;
+// The whole-image coefficient arrays of a multi-scan decode: one 64-coefficient block per
+// 8 x 8 samples of each component, its block counts rounded up to whole MCUs as libjpeg
+// allocates them. Valid once the header is read.
+std::uint64_t coefficient_bytes(const jpeg_decompress_struct& info) noexcept {
+  std::uint64_t total = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    const auto round_up = [](std::uint64_t n, std::uint64_t step) { return (n + step - 1) / step * step; };
+    const std::uint64_t columns = round_up(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor));
+    const std::uint64_t rows = round_up(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor));
+    total += columns * rows * sizeof(JBLOCK);
   }
-  return chosen;
+  return total;
 }
 
 std::uint8_t cmyk_channel(unsigned ink, unsigned black, bool inverted) noexcept {
@@ -108,7 +108,7 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
   const std::uint8_t channels = grey ? 1 : 3;
   const Orientation orientation = exif_orientation(info);
 
-  const unsigned reduction = reduction_for(info.image_width, info.image_height, options.fit_limit);
+  const std::uint32_t reduction = decode_reduction({info.image_width, info.image_height}, options.fit_limit);
   ok = guarded(jpeg.errors, [&] {
     info.out_color_space = cmyk ? JCS_CMYK : (grey ? JCS_GRAYSCALE : JCS_RGB);
     info.scale_num = 1;
@@ -116,14 +116,16 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
     jpeg_calc_output_dimensions(&info);
   });
   if (!ok) return jpeg.failure();
-  // Charged at the full size, whatever the reduction, so that time stays bounded too; the
-  // CMYK row besides. libjpeg's own working memory (whole coefficient arrays for progressive
-  // files) may take what is left and fails beyond it.
-  if (auto too_large = budget.charge_image(info.image_width, info.image_height, channels, 0,
-                                           cmyk ? std::uint64_t{info.output_width} * 4 : 0)) {
+  // Charged: the output raster, the CMYK row, and for a file of several scans (progressive)
+  // the whole-image coefficient arrays libjpeg keeps until the last scan. libjpeg may take
+  // those arrays and what is left of the budget for its own working memory.
+  const std::uint64_t coefficients = jpeg_has_multiple_scans(&info) ? coefficient_bytes(info) : 0;
+  const std::uint64_t cmyk_row_bytes = cmyk ? std::uint64_t{info.output_width} * 4 : 0;
+  if (auto too_large =
+          budget.charge_image(info.output_width, info.output_height, channels, 0, cmyk_row_bytes + coefficients)) {
     return std::unexpected(*too_large);
   }
-  info.mem->max_memory_to_use = static_cast<long>(budget.remaining());
+  info.mem->max_memory_to_use = static_cast<long>(coefficients + budget.remaining());
 
   Raster8 raster(info.output_width, info.output_height, channels);
   std::vector<std::uint8_t> cmyk_row(cmyk ? std::size_t{info.output_width} * 4 : 0);

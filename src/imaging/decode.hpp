@@ -33,8 +33,7 @@ class RowListener {
 
 struct DecodeOptions {
   // When not 0, the caller fits the image within fit_limit x fit_limit afterwards; a decoder
-  // may then hand back a reduced image (JPEG DCT scaling) that is still at least as large as
-  // the fitted size on both axes.
+  // may then hand back a reduced image (JPEG DCT scaling) by decode_reduction.
   std::uint32_t fit_limit = 0;
   RowListener* listener = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -139,6 +140,23 @@ inline Float4 load4(const float* p) noexcept {
 
 inline Float4 broadcast(float x) noexcept { return Float4{x, x, x, x}; }
 
+// sums[k] rounded and clamped to samples, as to_sample does, four at a time.
+template <typename T>
+void store_row(const float* sums, std::size_t n, T* out) noexcept {
+  using Int4 = std::int32_t __attribute__((vector_size(16)));
+  const Float4 zero = broadcast(0.0F);
+  const Float4 top = broadcast(static_cast<float>(std::numeric_limits<T>::max()));
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Float4 v = load4(sums + k);
+    v = v > zero ? v : zero;  // NaN gives 0
+    v = v < top ? v : top;
+    const Int4 rounded = __builtin_convertvector(v + broadcast(0.5F), Int4);
+    for (std::size_t j = 0; j < 4; ++j) out[k + j] = static_cast<T>(rounded[j]);
+  }
+  for (; k < n; ++k) out[k] = to_sample<T>(sums[k]);
+}
+
 // acc[k] = (first ? 0 : acc[k]) + weight x line[k] for k < n.
 void accumulate_row(float* acc, const float* line, float weight, std::size_t n, bool first) noexcept {
   const Float4 w = broadcast(weight);
@@ -146,6 +164,24 @@ void accumulate_row(float* acc, const float* line, float weight, std::size_t n, 
   for (; k + 4 <= n; k += 4) {
     Float4 sum = first ? Float4{0.0F, 0.0F, 0.0F, 0.0F} : load4(acc + k);
     sum += w * load4(line + k);
+    std::memcpy(acc + k, &sum, sizeof sum);
+  }
+  for (; k < n; ++k) acc[k] = (first ? 0.0F : acc[k]) + weight * line[k];
+}
+
+// The same eight at a time with AVX: each lane does the same operations, so the sums are
+// bit for bit those of accumulate_row.
+__attribute__((target("avx"))) void accumulate_row_avx(float* acc, const float* line, float weight, std::size_t n,
+                                                        bool first) noexcept {
+  using Float8 = float __attribute__((vector_size(32)));
+  const Float8 w = {weight, weight, weight, weight, weight, weight, weight, weight};
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    Float8 sum = {};
+    if (!first) std::memcpy(&sum, acc + k, sizeof sum);
+    Float8 x;
+    std::memcpy(&x, line + k, sizeof x);
+    sum += w * x;
     std::memcpy(acc + k, &sum, sizeof sum);
   }
   for (; k < n; ++k) acc[k] = (first ? 0.0F : acc[k]) + weight * line[k];
@@ -211,6 +247,57 @@ void filter_row(const float* line, const Kernel& kernel, float* out) noexcept {
   }
 }
 
+// filter_row for four floats per pixel with AVX: an even and an odd tap in one eight-wide
+// multiply-add, the even sum in the low half and the odd in the high, so the sums are bit for
+// bit those of filter_row.
+template <std::size_t C>
+__attribute__((target("avx"))) void filter_row_avx(const float* line, const Kernel& kernel, float* out) noexcept {
+  static_assert(kPadded<C> == 4);
+  using Float8 = float __attribute__((vector_size(32)));
+  const std::size_t target = kernel.first.size();
+  for (std::size_t i = 0; i < target; ++i) {
+    const float* w = kernel.weights.data() + kernel.offset[i];
+    const float* s = line + std::size_t{kernel.first[i]} * 4;
+    const std::uint32_t count = kernel.count[i];
+    Float8 both = {};
+    std::uint32_t t = 0;
+    for (; t + 2 <= count; t += 2) {
+      const Float8 weights = {w[t], w[t], w[t], w[t], w[t + 1], w[t + 1], w[t + 1], w[t + 1]};
+      Float8 pixels;
+      std::memcpy(&pixels, s + std::size_t{t} * 4, sizeof pixels);
+      both += weights * pixels;
+    }
+    Float4 even = {both[0], both[1], both[2], both[3]};
+    const Float4 odd = {both[4], both[5], both[6], both[7]};
+    if (t < count) {
+      Float4 pixel;
+      std::memcpy(&pixel, s + std::size_t{t} * 4, sizeof pixel);
+      even += Float4{w[t], w[t], w[t], w[t]} * pixel;
+    }
+    const Float4 sum = even + odd;
+    for (std::size_t c = 0; c < C; ++c) out[i * C + c] = sum[c];
+  }
+}
+
+// The row passes for this processor: AVX where it has it.
+struct RowPasses {
+  void (*accumulate)(float*, const float*, float, std::size_t, bool) noexcept;
+  bool avx;
+
+  static RowPasses detect() noexcept {
+    const bool avx = __builtin_cpu_supports("avx") != 0;
+    return {avx ? accumulate_row_avx : accumulate_row, avx};
+  }
+
+  template <std::size_t C>
+  void filter(const float* line, const Kernel& kernel, float* out) const noexcept {
+    if constexpr (kPadded<C> == 4) {
+      if (avx) return filter_row_avx<C>(line, kernel, out);
+    }
+    filter_row<C>(line, kernel, out);
+  }
+};
+
 // Packs a loaded row (kPadded<C> floats per pixel) to C floats per pixel.
 template <std::size_t C>
 void pack_row(const float* line, std::size_t width, float* out) noexcept {
@@ -239,6 +326,7 @@ Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Exte
   const Kernel columns = horizontal ? make_kernel(ax.samples, size.width, ax.extent) : Kernel{};
   const Kernel rows = vertical ? make_kernel(ay.samples, size.height, ay.extent) : Kernel{};
   const std::size_t row_samples = std::size_t{size.width} * C;
+  const RowPasses passes = RowPasses::detect();
 
   // The first source row that output row y reads.
   const auto first_source_row = [&](std::size_t y) {
@@ -284,7 +372,7 @@ Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Exte
         }
       }
       if (horizontal) {
-        filter_row<C>(line.data(), columns, slot);
+        passes.filter<C>(line.data(), columns, slot);
       } else {
         pack_row<C>(line.data(), size.width, slot);
       }
@@ -299,15 +387,15 @@ Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Exte
       T* target = out.row(y);
       if (!vertical) {
         const float* only = ring.data() + (y % ring_rows) * row_samples;
-        for (std::size_t k = 0; k < row_samples; ++k) target[k] = to_sample<T>(only[k]);
+        store_row(only, row_samples, target);
         continue;
       }
       const float* w = rows.weights.data() + rows.offset[y];
       for (std::uint32_t t = 0; t < count; ++t) window[t] = ring.data() + ((first + t) % ring_rows) * row_samples;
       float* acc = sums.data();
-      accumulate_row(acc, window[0], w[0], row_samples, true);
-      for (std::uint32_t t = 1; t < count; ++t) accumulate_row(acc, window[t], w[t], row_samples, false);
-      for (std::size_t k = 0; k < row_samples; ++k) target[k] = to_sample<T>(acc[k]);
+      passes.accumulate(acc, window[0], w[0], row_samples, true);
+      for (std::uint32_t t = 1; t < count; ++t) passes.accumulate(acc, window[t], w[t], row_samples, false);
+      store_row(acc, row_samples, target);
     }
     if (low != nullptr) move_on(*low, source.height);
   };

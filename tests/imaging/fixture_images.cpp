@@ -77,7 +77,8 @@ std::vector<std::uint8_t> exif_with_orientation(unsigned orientation, bool big_e
 namespace {
 
 void write_jpeg_with(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, int components,
-                     J_COLOR_SPACE space, const std::uint8_t* pixels, const std::vector<std::uint8_t>& exif) {
+                     J_COLOR_SPACE space, const std::uint8_t* pixels, const std::vector<std::uint8_t>& exif,
+                     bool progressive = false) {
   File file = open_for_writing(path);
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
@@ -90,6 +91,11 @@ void write_jpeg_with(const std::filesystem::path& path, std::uint32_t width, std
   info.in_color_space = space;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
+  if (progressive) {
+    info.comp_info[0].h_samp_factor = 1;  // 4:4:4
+    info.comp_info[0].v_samp_factor = 1;
+    jpeg_simple_progression(&info);
+  }
   jpeg_start_compress(&info, TRUE);
   if (!exif.empty()) jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
   const std::size_t stride = std::size_t{width} * static_cast<std::size_t>(components);
@@ -106,6 +112,11 @@ void write_jpeg_with(const std::filesystem::path& path, std::uint32_t width, std
 void write_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels, const std::vector<std::uint8_t>& exif) {
   write_jpeg_with(path, pixels.width(), pixels.height(), pixels.channels(),
                   pixels.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels.samples().data(), exif);
+}
+
+void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels) {
+  write_jpeg_with(path, pixels.width(), pixels.height(), pixels.channels(),
+                  pixels.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels.samples().data(), {}, true);
 }
 
 void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb) {

@@ -17,6 +17,8 @@ std::vector<std::uint8_t> exif_with_orientation(unsigned orientation, bool big_e
 // Grey (1 channel) or RGB (3 channels) JPEG at quality 95, with EXIF in APP1 when given.
 void write_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels,
                 const std::vector<std::uint8_t>& exif = {});
+// The same as a progressive JPEG without chroma subsampling (4:4:4).
+void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels);
 // A CMYK JPEG (Adobe convention: inverted inks) of an RGB raster converted naively.
 void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb);
 

@@ -9,6 +9,7 @@
 
 #include "fixture_images.hpp"
 #include "imaging/decode.hpp"
+#include "imaging/decode_reduction.hpp"
 #include "imaging/photo_pipeline.hpp"
 #include "imaging/resample.hpp"
 #include "support/temp_dir.hpp"
@@ -50,24 +51,47 @@ double quadrant_psnr(const Raster8& a, const Raster8& b, std::uint32_t qx, std::
   return 10.0 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(count) + 1e-9));
 }
 
+TEST(ReducedDecode, LeavesTheLastHalvingToTheResampler) {
+  struct Case {
+    Size stored;
+    std::uint32_t limit;
+    std::uint32_t reduction;
+  };
+  const Case cases[] = {
+      {{4243, 2829}, 2048, 1},      // 1/2 would leave 2122 for 2048
+      {{6000, 4000}, 2048, 1},
+      {{8490, 5660}, 2048, 2},      // 4245 >= 2 x 2048
+      {{8190, 5460}, 2048, 1},      // 4095: one short
+      {{16384, 10923}, 2048, 4},    // exactly twice at 1/4
+      {{40000, 30000}, 2048, 8},    // never beyond 1/8
+      {{100000, 8}, 1000, 4},       // the short side (1 pixel fitted) limits it
+      {{2048, 1000}, 2048, 1},      // no fit
+      {{9000, 6000}, 0, 1},         // no fitting
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_reduction(c.stored, c.limit), c.reduction) << c.stored.width << "x" << c.stored.height;
+  }
+}
+
 TEST(ReducedDecode, FitsAsCloseToAFullDecodeAtTheFarEdgeAsAtTheNear) {
   struct Case {
     Size size;
     std::uint32_t reduction;
   };
+  constexpr std::uint32_t kLimit = 1024;
   for (const Case c : {Case{{4243, 2829}, 2}, Case{{8485, 5657}, 4}}) {
     TempDir dir;
     const auto path = (dir.path() / "odd.jpg").string();
     // About 24 output pixels per wave.
-    testing::write_jpeg(path, waves(c.size.width, c.size.height, 24.0 * c.size.width / 2048));
-    const Size target = fit_size(c.size, 2048);
+    testing::write_jpeg(path, waves(c.size.width, c.size.height, 24.0 * c.size.width / kLimit));
+    const Size target = fit_size(c.size, kLimit);
 
     auto full = decode_image_file(path);
     ASSERT_TRUE(full.has_value()) << full.error();
     const auto reference = to_rgba8(resize_lanczos3(full->image, target));
     full = DecodedImage{};
 
-    auto reduced = decode_image_file(path, {.fit_limit = 2048});
+    auto reduced = decode_image_file(path, {.fit_limit = kLimit});
     ASSERT_TRUE(reduced.has_value()) << reduced.error();
     ASSERT_EQ(reduced->reduction, c.reduction);
     const double r = reduced->reduction;
@@ -82,11 +106,31 @@ TEST(ReducedDecode, FitsAsCloseToAFullDecodeAtTheFarEdgeAsAtTheNear) {
     EXPECT_GT(quadrant_psnr(reference, fitted, 0, 1), near - 1.0) << c.size.width;
 
     // Fitted while decoding, its passed rows given back as it goes: the same pixels.
-    const auto streamed = upright_fitted_photo(path, 2048, {Threads{4}});
+    const auto streamed = upright_fitted_photo(path, kLimit, {Threads{4}});
     ASSERT_TRUE(streamed.has_value());
     const Raster8 streamed_rgba = to_rgba8(*streamed);
     EXPECT_TRUE(std::ranges::equal(streamed_rgba.samples(), fitted.samples())) << c.size.width;
   }
+}
+
+TEST(ReducedDecode, ProgressiveFilesAreChargedWhatTheirDecodeAllocates) {
+  // 2400 x 1600 4:4:4: 23.0 MB of coefficient arrays, 11.5 MB of full-size pixels, and at most
+  // 2.9 MB of pixels decoded reduced for a fit within 600.
+  TempDir dir;
+  const auto path = (dir.path() / "progressive.jpg").string();
+  testing::write_progressive_jpeg(path, waves(2400, 1600, 40.0));
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+
+  MemoryBudget enough(28 * kMiB);
+  const auto decoded = decode_image_file(path, {.fit_limit = 600}, enough);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_GT(decoded->reduction, 1U);
+  EXPECT_GE(enough.used(), 23'040'000U);
+
+  MemoryBudget short_of_coefficients(20 * kMiB);
+  const auto refused = decode_image_file(path, {.fit_limit = 600}, short_of_coefficients);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().find("above the limit"), std::string::npos) << refused.error();
 }
 
 }  // namespace
