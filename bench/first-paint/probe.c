@@ -16,7 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kMaxColours = 8, kTimeoutMs = 30000 };
+enum { kMaxColours = 8, kTimeoutMs = 60000 };
 
 static double now_ms(void) {
   struct timespec t;
@@ -30,6 +30,7 @@ static int ignore_errors(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+/* The first viewable window with that title (GTK's unmapped leader window may carry it too). */
 static Window find_window(Display* display, Window parent, const char* title) {
   Window root_return, parent_return, *children = NULL, found = 0;
   unsigned int count = 0;
@@ -37,7 +38,11 @@ static Window find_window(Display* display, Window parent, const char* title) {
   for (unsigned int i = 0; i < count && !found; ++i) {
     char* name = NULL;
     if (XFetchName(display, children[i], &name) && name != NULL) {
-      if (strcmp(name, title) == 0) found = children[i];
+      XWindowAttributes attributes;
+      if (strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
       XFree(name);
     }
     if (!found) found = find_window(display, children[i], title);
@@ -181,12 +186,9 @@ int main(int argc, char** argv) {
       printf("fail exited\n");
       return 1;
     }
-    if (window == 0) window = find_window(display, DefaultRootWindow(display), title);
-    if (window != 0 && map_ms < 0) {
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-        map_ms = now_ms() - start;
-      }
+    if (window == 0) {
+      window = find_window(display, DefaultRootWindow(display), title);
+      if (window != 0) map_ms = now_ms() - start;
     }
     if (map_ms >= 0 && shows_colours(display, window, colours, count)) {
       paint_ms = now_ms() - start;

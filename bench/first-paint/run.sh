@@ -9,7 +9,8 @@
 # Prints per program the window map time, the first-paint time, that CPU time and the idle RSS as
 # median [min-max], and the ratio of the first-paint medians. The CPU time is the steadier figure
 # on a loaded machine.
-# Environment: BUILD (release build tree, default build/release), REPEAT (15), IDLE (3),
+# Environment: BUILD (release build tree, default build/release), APP (the program to measure,
+# default $BUILD/quillmere, built here; when given, nothing is built), REPEAT (15), IDLE (3),
 # WORKDIR (parent of the scratch folder, default the system temp).
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -28,13 +29,16 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_SANITIZE=OFF \
-  -DQUILLMERE_BUILD_SHELL=ON >/dev/null
-cmake --build "$BUILD" --target quillmere >/dev/null
-APP=$BUILD/quillmere
-cc -O2 -Wall -Wextra -Werror -o "$WORK/probe" "$HERE/probe.c" -lX11
+if [ -z "${APP:-}" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_SANITIZE=OFF \
+    -DQUILLMERE_BUILD_SHELL=ON >/dev/null
+  cmake --build "$BUILD" --target quillmere >/dev/null
+  APP=$BUILD/quillmere
+fi
+mkdir -p "$WORK/bin"
+cc -O2 -Wall -Wextra -Werror -o "$WORK/bin/probe" "$HERE/probe.c" -lX11
 # shellcheck disable=SC2046
-cc -O2 -Wall -Wextra -Werror -o "$WORK/minimal" "$HERE/minimal.c" $(pkg-config --cflags --libs webkit2gtk-4.1)
+cc -O2 -Wall -Wextra -Werror -o "$WORK/bin/minimal" "$HERE/minimal.c" $(pkg-config --cflags --libs webkit2gtk-4.1)
 
 # A private X server, session bus and home, so that nothing of the user's desktop takes part.
 mkfifo "$WORK/display"
@@ -53,14 +57,15 @@ export DBUS_SESSION_BUS_ADDRESS
 
 COLOURS=f6f7f9,2f6fed
 measure() { # name title program -> appends "map paint rss cpu" to $WORK/name
-  if ! line=$("$WORK/probe" "$2" "$IDLE" "$COLOURS" -- "$3" 2>>"$WORK/$1.log"); then
+  if ! line=$("$WORK/bin/probe" "$2" "$IDLE" "$COLOURS" -- "$3" 2>>"$WORK/$1.log"); then
     echo "$1: $line" >&2
+    cat "$WORK/$1.log" >&2
     exit 1
   fi
   echo "$line" >>"$WORK/$1"
 }
 run_ours() { measure ours Quillmere "$APP"; }
-run_minimal() { measure minimal minimal "$WORK/minimal"; }
+run_minimal() { measure minimal minimal "$WORK/bin/minimal"; }
 
 run_ours
 run_minimal
