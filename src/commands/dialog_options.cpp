@@ -1,22 +1,31 @@
 #include "commands/dialog_options.hpp"
 
+#include <utility>
+
 namespace quillmere {
 namespace {
 
-bool absent(const nlohmann::json& object, const char* key, nlohmann::json::const_iterator& found) {
-  found = object.find(key);
-  return found == object.end() || found->is_null();
+using Object = nlohmann::json::object_t;
+using Array = nlohmann::json::array_t;
+
+// The value under `key`; none when the key is absent or its value is null.
+const nlohmann::json* member(const Object& object, const char* key) {
+  const auto it = object.find(key);
+  return it == object.end() || it->second.is_null() ? nullptr : &it->second;
 }
 
 std::expected<FileFilter, std::string> read_filter(const nlohmann::json& filter) {
-  if (!filter.is_object()) return std::unexpected("invalid dialog options: a filter needs a name and extensions");
-  const auto name = filter.find("name");
-  const auto extensions = filter.find("extensions");
-  if (name == filter.end() || !name->is_string() || extensions == filter.end() || !extensions->is_array()) {
-    return std::unexpected("invalid dialog options: a filter needs a name and extensions");
+  const std::string malformed = "invalid dialog options: a filter needs a name and extensions";
+  if (!filter.is_object()) return std::unexpected(malformed);
+  const Object& fields = filter.get_ref<const Object&>();
+  const auto name = fields.find("name");
+  const auto extensions = fields.find("extensions");
+  if (name == fields.end() || !name->second.is_string() || extensions == fields.end() ||
+      !extensions->second.is_array()) {
+    return std::unexpected(malformed);
   }
-  FileFilter parsed{name->get<std::string>(), {}};
-  for (const nlohmann::json& extension : *extensions) {
+  FileFilter parsed{name->second.get<std::string>(), {}};
+  for (const nlohmann::json& extension : extensions->second.get_ref<const Array&>()) {
     if (!extension.is_string()) return std::unexpected("invalid dialog options: extensions must be texts");
     parsed.extensions.push_back(extension.get<std::string>());
   }
@@ -27,25 +36,27 @@ std::expected<FileFilter, std::string> read_filter(const nlohmann::json& filter)
 
 std::expected<OpenDialogOptions, std::string> read_dialog_options(const nlohmann::json& args) {
   OpenDialogOptions options;
-  nlohmann::json::const_iterator given;
-  if (!args.is_object() || absent(args, "options", given)) return options;
+  const nlohmann::json* given = args.is_object() ? member(args.get_ref<const Object&>(), "options") : nullptr;
+  if (given == nullptr) return options;
   if (!given->is_object()) return std::unexpected("invalid dialog options: expected an object");
+  const Object& fields = given->get_ref<const Object&>();
 
   const std::string wrong_type = "invalid dialog options: wrong value type";
-  nlohmann::json::const_iterator it;
   for (auto [key, out] : {std::pair{"directory", &options.directory}, std::pair{"multiple", &options.multiple}}) {
-    if (absent(*given, key, it)) continue;
-    if (!it->is_boolean()) return std::unexpected(wrong_type);
-    *out = it->get<bool>();
+    const nlohmann::json* value = member(fields, key);
+    if (value == nullptr) continue;
+    if (!value->is_boolean()) return std::unexpected(wrong_type);
+    *out = value->get<bool>();
   }
   for (auto [key, out] : {std::pair{"defaultPath", &options.default_path}, std::pair{"title", &options.title}}) {
-    if (absent(*given, key, it)) continue;
-    if (!it->is_string()) return std::unexpected(wrong_type);
-    *out = it->get<std::string>();
+    const nlohmann::json* value = member(fields, key);
+    if (value == nullptr) continue;
+    if (!value->is_string()) return std::unexpected(wrong_type);
+    *out = value->get<std::string>();
   }
-  if (!absent(*given, "filters", it)) {
-    if (!it->is_array()) return std::unexpected("invalid dialog options: filters must be a list");
-    for (const nlohmann::json& filter : *it) {
+  if (const nlohmann::json* filters = member(fields, "filters"); filters != nullptr) {
+    if (!filters->is_array()) return std::unexpected("invalid dialog options: filters must be a list");
+    for (const nlohmann::json& filter : filters->get_ref<const Array&>()) {
       auto parsed = read_filter(filter);
       if (!parsed) return std::unexpected(parsed.error());
       options.filters.push_back(std::move(*parsed));
