@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs the build dependencies, builds the application in build/release (no sanitizers;
-# build/ is the test tree) and starts it.
+# Installs the build dependencies, builds the application in build/release and starts it.
+# QUILLMERE_FACE_MODEL=FILE names a local copy of the face model instead of the download.
 set -eu
+if [ -n "${QUILLMERE_FACE_MODEL:-}" ]; then
+  QUILLMERE_FACE_MODEL=$(realpath -m -- "$QUILLMERE_FACE_MODEL")
+  export QUILLMERE_FACE_MODEL
+fi
 cd "$(dirname "$0")/.."
 ./scripts/setup-debian.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_SANITIZE=OFF \
-  -DQUILLMERE_BUILD_SHELL=ON
-cmake --build build/release --target quillmere
+./scripts/release-tree.sh quillmere
 exec ./build/release/quillmere "$@"

@@ -1,5 +1,5 @@
-#include <span>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "app/run.hpp"
 #include "core/memory_reuse.hpp"
@@ -14,22 +14,15 @@ constexpr bool kAutomationAllowed = true;
 constexpr bool kAutomationAllowed = false;
 #endif
 
-bool automation_requested(std::span<char* const> args) {
-  if (!kAutomationAllowed) return false;
-  for (std::string_view arg : args.empty() ? args : args.subspan(1)) {
-    if (arg == "--automation") return true;
-  }
-  return false;
-}
-
-void app_main(bool automation) {
-  quillmere::app::run(quillmere::generated::ui_assets(), {.automation = automation});
+void app_main(std::vector<std::string> args) {
+  quillmere::app::run(quillmere::generated::ui_assets(),
+                      {.args = std::move(args), .automation_allowed = kAutomationAllowed});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   quillmere::reuse_freed_memory();
-  app_main(automation_requested(std::span<char* const>(argv, static_cast<std::size_t>(argc))));
+  app_main(std::vector<std::string>(argv, argv + argc));
   return 0;
 }

@@ -31,7 +31,7 @@ namespace {
 }  // namespace
 
 void run(const shell::AssetTable& assets, RunOptions options) {
-  run_with(assets, shell::build_app_context, options);
+  run_with(assets, shell::build_app_context, std::move(options));
 }
 
 void run_with(const shell::AssetTable& assets,
@@ -43,7 +43,8 @@ void run_with(const shell::AssetTable& assets,
   shell::ShellBuilder builder;
   builder.opener_plugin(/*link_clicks=*/true);
   builder.dialog_plugin();
-  builder.automation(options.automation);
+  builder.automation(options.automation_allowed);
+  builder.command_line(std::move(options.args));
   builder.invoke_handler([&dispatcher](InvokeCall&& call) { return dispatcher.dispatch_command(std::move(call)); });
 
   auto context = build_on_context_thread([&] { return build(assets); });
@@ -55,10 +56,9 @@ void run_with(const shell::AssetTable& assets,
                 "the generated application context failed during its creation: " + context.error().detail);
   }
 
-  if (auto ran = builder.run(*context); !ran) {
-    end_process(kFatalExitStatus, "error while running the application: " + ran.error());
-  }
-  end_process(0);
+  auto ran = builder.run(*context);
+  if (!ran) end_process(kFatalExitStatus, "error while running the application: " + ran.error());
+  end_process(*ran);
 }
 
 }  // namespace quillmere::app

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <utility>
+
 #include "fixture_images.hpp"
 #include "imaging/orientation.hpp"
 
@@ -8,6 +11,13 @@ namespace {
 
 std::vector<std::uint8_t> strip_header(std::vector<std::uint8_t> exif) {
   exif.erase(exif.begin(), exif.begin() + 6);
+  return exif;
+}
+
+// `exif` with the byte at each offset replaced (checked: a case must not write past the data).
+std::vector<std::uint8_t> patched(std::vector<std::uint8_t> exif,
+                                  std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes) {
+  for (const auto& [offset, value] : bytes) exif.at(offset) = value;
   return exif;
 }
 
@@ -23,16 +33,12 @@ TEST(ExifOrientation, ReadsBothByteOrdersWithOrWithoutHeader) {
 
 TEST(ExifOrientation, MalformedDataCountsAsNormal) {
   const auto good = testing::exif_with_orientation(6);
-  auto out_of_range = testing::exif_with_orientation(9);
-  auto wrong_type = good;
-  wrong_type[6 + 8 + 2 + 2] = 4;  // LONG instead of SHORT
-  auto ifd_far_away = good;
-  ifd_far_away[6 + 4] = 0xF0;  // IFD0 offset beyond the data
-  auto many_entries = good;
-  many_entries[6 + 8] = 0xFF;  // entry count running past the end
-  many_entries[6 + 8 + 2] = 0x00;  // first entry is not the orientation tag
-  auto bad_magic = good;
-  bad_magic[6 + 2] = 43;
+  const auto out_of_range = testing::exif_with_orientation(9);
+  const auto wrong_type = patched(good, {{6 + 8 + 2 + 2, 4}});  // LONG instead of SHORT
+  const auto ifd_far_away = patched(good, {{6 + 4, 0xF0}});     // IFD0 offset beyond the data
+  // Entry count running past the end, and the first entry is not the orientation tag.
+  const auto many_entries = patched(good, {{6 + 8, 0xFF}, {6 + 8 + 2, 0x00}});
+  const auto bad_magic = patched(good, {{6 + 2, 43}});
   const std::vector<std::uint8_t> cases[] = {
       {},
       {'E', 'x', 'i', 'f', 0, 0},

@@ -2,6 +2,7 @@
 
 #include "shell/assets/asset_request.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/guarded.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -10,8 +11,7 @@ struct BytesUnref {
   void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
 
-void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& table = *static_cast<const AssetTable*>(data);
+void respond(WebKitURISchemeRequest* request, const AssetTable& table) {
   const AssetResponse asset = resolve_asset_request(table, webkit_uri_scheme_request_get_uri(request));
 
   std::unique_ptr<GBytes, BytesUnref> bytes(g_bytes_new(asset.body.data(), asset.body.size()));
@@ -27,6 +27,20 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   }
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& table = *static_cast<const AssetTable*>(data);
+  guarded("asset request", [&] {
+    try {
+      respond(request, table);
+    } catch (...) {
+      // Every request is finished: a failed one with an error, so the page's load ends.
+      GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the asset could not be served"));
+      webkit_uri_scheme_request_finish_error(request, error.get());
+      throw;
+    }
+  });
 }
 
 }  // namespace

@@ -48,50 +48,6 @@ std::expected<std::int64_t, ArgumentError> integer_argument(const Arguments& arg
   return std::unexpected(args.error(key, "invalid type: " + describe_json_value(number) + ", expected i64"));
 }
 
-std::expected<OpenDialogOptions, std::string> dialog_options(const nlohmann::json& args) {
-  OpenDialogOptions options;
-  const auto found = args.find("options");
-  if (found == args.end() || found->is_null()) return options;
-  const nlohmann::json& given = *found;
-  if (!given.is_object()) return std::unexpected("invalid dialog options: expected an object");
-  auto flag = [&given](const char* key, bool& out) -> bool {
-    const auto it = given.find(key);
-    if (it == given.end() || it->is_null()) return true;
-    if (!it->is_boolean()) return false;
-    out = it->get<bool>();
-    return true;
-  };
-  auto text = [&given](const char* key, std::optional<std::string>& out) -> bool {
-    const auto it = given.find(key);
-    if (it == given.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-  };
-  if (!flag("directory", options.directory) || !flag("multiple", options.multiple) ||
-      !text("defaultPath", options.default_path) || !text("title", options.title)) {
-    return std::unexpected("invalid dialog options: wrong value type");
-  }
-  if (const auto filters = given.find("filters"); filters != given.end() && !filters->is_null()) {
-    if (!filters->is_array()) return std::unexpected("invalid dialog options: filters must be a list");
-    for (const nlohmann::json& filter : *filters) {
-      const auto name = filter.find("name");
-      const auto extensions = filter.find("extensions");
-      if (!filter.is_object() || name == filter.end() || !name->is_string() || extensions == filter.end() ||
-          !extensions->is_array()) {
-        return std::unexpected("invalid dialog options: a filter needs a name and extensions");
-      }
-      FileFilter parsed{name->get<std::string>(), {}};
-      for (const nlohmann::json& extension : *extensions) {
-        if (!extension.is_string()) return std::unexpected("invalid dialog options: extensions must be texts");
-        parsed.extensions.push_back(extension.get<std::string>());
-      }
-      options.filters.push_back(std::move(parsed));
-    }
-  }
-  return options;
-}
-
 }  // namespace
 
 Bridge::Bridge(const AppContext& context, ShellPlugins plugins, InvokeHandler handler)
@@ -204,7 +160,7 @@ void Bridge::deliver(const std::string& event, const std::string& payload_json) 
 void Bridge::page_replaced() { subscriptions_.clear(); }
 
 void Bridge::open_dialog(const nlohmann::json& args, PageAnswer answer) {
-  auto options = dialog_options(args);
+  auto options = read_dialog_options(args);
   if (!options) return reject_text(answer, options.error());
   const bool multiple = options->multiple;
   show_open_dialog(window_, *options,

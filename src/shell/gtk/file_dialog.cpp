@@ -1,15 +1,43 @@
 #include "shell/gtk/file_dialog.hpp"
 
+#include <memory>
+
 #include "core/ascii.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/guarded.hpp"
 
 namespace quillmere::shell {
 namespace {
 
+// One open dialog and its call, owned by the dialog's "response" handler. The handler is
+// removed when the dialog answers or when its parent window is destroyed first; either way the
+// call and the dialog are freed.
 struct DialogCall {
-  GtkFileChooserNative* dialog;
+  GtkFileChooserNative* dialog;  // owned reference
+  GtkWindow* parent;
+  gulong parent_handler = 0;
   OpenDialogDone done;
+
+  DialogCall(GtkFileChooserNative* native, GtkWindow* parent_window, OpenDialogDone answer)
+      : dialog(native), parent(parent_window), done(std::move(answer)) {}
+  DialogCall(const DialogCall&) = delete;
+  DialogCall& operator=(const DialogCall&) = delete;
+  ~DialogCall() {
+    if (parent_handler != 0) g_signal_handler_disconnect(parent, parent_handler);
+    g_object_unref(dialog);
+  }
 };
+
+void free_call(gpointer data, GClosure* /*closure*/) {
+  std::unique_ptr<DialogCall> owned(static_cast<DialogCall*>(data));
+}
+
+// The dialog goes with its window; destroying it removes its handlers, which frees the call.
+void parent_destroyed(GtkWidget* /*parent*/, gpointer data) {
+  guarded("file dialog parent", [data] {
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(static_cast<DialogCall*>(data)->dialog));
+  });
+}
 
 // "*.[jJ][pP][gG]": GTK 3 patterns match letter case exactly.
 std::string any_case_pattern(const std::string& extension) {
@@ -45,12 +73,13 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
 }
 
 void answered(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<DialogCall> call(static_cast<DialogCall*>(data));
-  std::vector<std::string> paths;
-  if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(dialog));
-  GObjectPtr<GtkFileChooserNative> owned(call->dialog);
-  g_signal_handlers_disconnect_by_data(dialog, data);
-  call->done(std::move(paths));
+  guarded("file dialog response", [&] {
+    OpenDialogDone done = std::move(static_cast<DialogCall*>(data)->done);
+    std::vector<std::string> paths;
+    if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(dialog));
+    g_signal_handlers_disconnect_by_data(dialog, data);
+    done(std::move(paths));
+  });
 }
 
 }  // namespace
@@ -86,8 +115,11 @@ void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options, OpenD
     }
   }
 
-  auto call = std::make_unique<DialogCall>(DialogCall{dialog, std::move(done)});
-  g_signal_connect(dialog, "response", G_CALLBACK(answered), call.release());
+  auto call = std::make_unique<DialogCall>(dialog, parent, std::move(done));
+  if (parent != nullptr) {
+    call->parent_handler = g_signal_connect(parent, "destroy", G_CALLBACK(parent_destroyed), call.get());
+  }
+  g_signal_connect_data(dialog, "response", G_CALLBACK(answered), call.release(), free_call, GConnectFlags{});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

@@ -3,30 +3,19 @@
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "commands/dialog_options.hpp"
+
 namespace quillmere::shell {
-
-struct FileFilter {
-  std::string name;
-  std::vector<std::string> extensions;  // without dot, matched in any letter case
-};
-
-struct OpenDialogOptions {
-  bool directory = false;
-  bool multiple = false;
-  std::vector<FileFilter> filters;
-  std::optional<std::string> default_path;
-  std::optional<std::string> title;
-};
 
 // The chosen paths; empty when the user cancelled.
 using OpenDialogDone = std::move_only_function<void(std::vector<std::string>)>;
 
 // Shows the desktop's native open dialog for files or folders, modal to `parent`, and calls
-// `done` on the main thread once it is answered.
+// `done` on the main thread once it is answered. A dialog still open when `parent` is destroyed
+// is closed with it and `done` is released uncalled.
 void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options, OpenDialogDone done);
 
 }  // namespace quillmere::shell

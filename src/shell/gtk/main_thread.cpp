@@ -1,4 +1,5 @@
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/guarded.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -6,7 +7,7 @@ namespace {
 using Job = std::move_only_function<void()>;
 
 gboolean run_job(gpointer data) {
-  (*static_cast<Job*>(data))();
+  guarded("main-thread job", [data] { (*static_cast<Job*>(data))(); });
   return G_SOURCE_REMOVE;
 }
 

@@ -15,6 +15,7 @@
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/guarded.hpp"
 #include "shell/gtk/pending_reply.hpp"
 
 namespace quillmere::shell {
@@ -83,24 +84,25 @@ void load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data)
 // The page's postMessage: answered through the promise it returned, always with an envelope.
 gboolean message_received(WebKitUserContentManager* /*manager*/, JSCValue* value, WebKitScriptMessageReply* reply,
                           gpointer data) {
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  PageAnswer answer = [pending](bool ok, std::string json) {
-    pending->answer(ok ? envelope_ok(json) : envelope_error(json));
-  };
-  if (!jsc_value_is_string(value)) {
-    answer(false, json_string("invalid invoke message"));
+  return guarded("invoke", TRUE, [&] {
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    PageAnswer answer = [pending](bool ok, std::string json) {
+      pending->answer(ok ? envelope_ok(json) : envelope_error(json));
+    };
+    if (!jsc_value_is_string(value)) {
+      answer(false, json_string("invalid invoke message"));
+      return TRUE;
+    }
+    GCharPtr text(jsc_value_to_string(value));
+    // A failure rejects the promise (unless already answered).
+    try {
+      static_cast<Bridge*>(data)->receive(text.get(), std::move(answer));
+    } catch (...) {
+      pending->answer(envelope_error(json_string("invoke failed: " + exception_text(std::current_exception()))));
+      throw;
+    }
     return TRUE;
-  }
-  GCharPtr text(jsc_value_to_string(value));
-  // Nothing may unwind into WebKit: a failure rejects the promise (unless already answered).
-  try {
-    static_cast<Bridge*>(data)->receive(text.get(), std::move(answer));
-  } catch (...) {
-    const std::string failure = "invoke failed: " + exception_text(std::current_exception());
-    std::fprintf(stderr, "quillmere: %s\n", failure.c_str());
-    pending->answer(envelope_error(json_string(failure)));
-  }
-  return TRUE;
+  });
 }
 
 GdkPixbuf* decode_icon(std::span<const std::uint8_t> png) {
@@ -149,16 +151,43 @@ ShellBuilder& ShellBuilder::invoke_handler(InvokeHandler handler) {
 }
 
 ShellBuilder& ShellBuilder::automation(bool allowed) {
-  automation_ = allowed;
+  automation_allowed_ = allowed;
   return *this;
 }
 
-std::expected<void, std::string> ShellBuilder::run(const AppContext& context) {
-  const std::string identifier(context.config.identifier);
-  g_set_prgname(identifier.c_str());
-  g_set_application_name(std::string(context.config.product_name).c_str());
-  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+ShellBuilder& ShellBuilder::command_line(std::vector<std::string> args) {
+  args_ = std::move(args);
+  return *this;
+}
 
+namespace {
+
+// One run of the application: what the window needs while the event loop runs.
+struct Session {
+  const AppContext& context;
+  const ShellPlugins& plugins;
+  const InvokeHandler& handler;
+  bool automation_allowed;
+  bool automation = false;
+  std::optional<std::string> failure;
+  GObjectPtr<WebKitWebContext> web_context;
+  GObjectPtr<WebKitUserContentManager> content;
+  std::shared_ptr<Bridge> bridge;
+  GtkWindow* window = nullptr;
+
+  Session(const AppContext& app, const ShellPlugins& shell_plugins, const InvokeHandler& invoke, bool allowed)
+      : context(app), plugins(shell_plugins), handler(invoke), automation_allowed(allowed) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    if (content && bridge) g_signal_handlers_disconnect_by_data(content.get(), bridge.get());
+  }
+
+  std::expected<void, std::string> open_window(GtkApplication* app);
+};
+
+std::expected<void, std::string> Session::open_window(GtkApplication* app) {
+  const std::string identifier(context.config.identifier);
   auto data_dir = private_folder(g_get_user_data_dir(), identifier);
   if (!data_dir) return std::unexpected(data_dir.error());
   auto cache_dir = private_folder(g_get_user_cache_dir(), identifier);
@@ -167,14 +196,14 @@ std::expected<void, std::string> ShellBuilder::run(const AppContext& context) {
   GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir->c_str(), "base-cache-directory",
                    cache_dir->c_str(), nullptr)));
-  GObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  web_context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   register_asset_scheme(web_context.get(), context.assets);
   g_signal_connect(web_context.get(), "download-started", G_CALLBACK(refuse_download), nullptr);
 
-  auto bridge = std::make_shared<Bridge>(context, plugins_, handler_);
+  bridge = std::make_shared<Bridge>(context, plugins, handler);
 
-  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  if (plugins_.opener && plugins_.opener_link_clicks) {
+  content.reset(webkit_user_content_manager_new());
+  if (plugins.opener && plugins.opener_link_clicks) {
     const std::span<const std::uint8_t> source = embedded::bridge_init_js();
     add_page_script(content.get(), std::string(source.begin(), source.end()));
   }
@@ -197,7 +226,7 @@ std::expected<void, std::string> ShellBuilder::run(const AppContext& context) {
 
   GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                                    "user-content-manager", content.get(), "settings", settings,
-                                                   "is-controlled-by-automation", automation_ ? TRUE : FALSE,
+                                                   "is-controlled-by-automation", automation ? TRUE : FALSE,
                                                    nullptr));
   g_object_unref(settings);
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
@@ -208,21 +237,93 @@ std::expected<void, std::string> ShellBuilder::run(const AppContext& context) {
   gtk_drag_dest_unset(view_widget);
 
   GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWindow* window = GTK_WINDOW(window_widget);
+  window = GTK_WINDOW(window_widget);
   configure_window(window, context);
   gtk_container_add(GTK_CONTAINER(window), view_widget);
-  g_signal_connect(window_widget, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // The application ends when its window is gone.
+  gtk_window_set_application(window, app);
   bridge->attach(view, window);
-  if (automation_) accept_automation(web_context.get(), view, context);
+  if (automation) accept_automation(web_context.get(), view, context);
 
   const std::string start_page = std::string(kAppOrigin) + "/";
   webkit_web_view_load_uri(view, start_page.c_str());
   if (context.config.window.visible) gtk_widget_show_all(window_widget);
-
-  gtk_main();
-
-  g_signal_handlers_disconnect_by_data(content.get(), bridge.get());
   return {};
+}
+
+// Runs before the instance registers: answers --version, notes --automation and opens the
+// display. -1 goes on; any other value is the exit status.
+gint local_options(GApplication* app, GVariantDict* options, gpointer data) {
+  return guarded("command line", 1, [&]() -> gint {
+    auto& session = *static_cast<Session*>(data);
+    if (g_variant_dict_contains(options, "version")) {
+      std::printf("%s %s\n", std::string(session.context.config.product_name).c_str(),
+                  std::string(session.context.config.version).c_str());
+      return 0;
+    }
+    if (session.automation_allowed && g_variant_dict_contains(options, "automation")) {
+      session.automation = true;
+      // A WebDriver's instance is its own, never handed over to one already running.
+      g_application_set_flags(app, G_APPLICATION_NON_UNIQUE);
+    }
+    // The help text names the program as started; the desktop knows it by the identifier.
+    g_set_prgname(std::string(session.context.config.identifier).c_str());
+    if (!gtk_init_check(nullptr, nullptr)) {
+      session.failure = "cannot open the display";
+      return 1;
+    }
+    return -1;
+  });
+}
+
+// In the one instance: the first activation opens the window, each later one (another start)
+// brings it forward.
+void activate(GtkApplication* app, gpointer data) {
+  guarded("activation", [&] {
+    auto& session = *static_cast<Session*>(data);
+    if (session.window != nullptr) {
+      gtk_window_present(session.window);
+      return;
+    }
+    if (session.failure) return;
+    if (auto opened = session.open_window(app); !opened) {
+      session.failure = opened.error();
+      g_application_quit(G_APPLICATION(app));
+    }
+  });
+}
+
+}  // namespace
+
+std::expected<int, std::string> ShellBuilder::run(const AppContext& context) {
+  const std::string identifier(context.config.identifier);
+  g_set_application_name(std::string(context.config.product_name).c_str());
+
+  Session session(context, plugins_, handler_, automation_allowed_);
+  GObjectPtr<GtkApplication> app(gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  const GOptionEntry version_option[] = {
+      {"version", 0, 0, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  g_application_add_main_option_entries(G_APPLICATION(app.get()), version_option);
+  if (automation_allowed_) {
+    const GOptionEntry automation_option[] = {
+        {"automation", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, nullptr, "Let a WebDriver drive the window",
+         nullptr},
+        {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+    };
+    g_application_add_main_option_entries(G_APPLICATION(app.get()), automation_option);
+  }
+  g_signal_connect(app.get(), "handle-local-options", G_CALLBACK(local_options), &session);
+  g_signal_connect(app.get(), "activate", G_CALLBACK(activate), &session);
+
+  std::vector<std::string> args = args_.empty() ? std::vector<std::string>{identifier} : args_;
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int status = g_application_run(G_APPLICATION(app.get()), static_cast<int>(args.size()), argv.data());
+  if (session.failure) return std::unexpected(*session.failure);
+  return status;
 }
 
 }  // namespace quillmere::shell

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "shell/config/app_context.hpp"
 #include "shell/gtk/bridge.hpp"
@@ -17,17 +18,23 @@ class ShellBuilder {
   // Native file and folder pickers.
   ShellBuilder& dialog_plugin();
   ShellBuilder& invoke_handler(InvokeHandler handler);
-  // Lets a WebDriver drive the window's web view (see automation.hpp).
+  // With `allowed`, the option --automation lets a WebDriver drive the window's web view (see
+  // automation.hpp).
   ShellBuilder& automation(bool allowed);
+  // The process's arguments, program name first.
+  ShellBuilder& command_line(std::vector<std::string> args);
 
-  // Builds the window, web view, bridge and asset scheme, and runs the event loop on the
-  // calling thread until the window is closed.
-  std::expected<void, std::string> run(const AppContext& context);
+  // Runs the application on the calling thread and gives its exit status. --help and --version
+  // print and end at once, an unknown option ends with a short error; otherwise one instance
+  // per user session builds the window, web view, bridge and asset scheme and runs the event
+  // loop until the window is closed, and a later start only brings that window forward.
+  std::expected<int, std::string> run(const AppContext& context);
 
  private:
   ShellPlugins plugins_;
   InvokeHandler handler_;
-  bool automation_ = false;
+  bool automation_allowed_ = false;
+  std::vector<std::string> args_;
 };
 
 }  // namespace quillmere::shell

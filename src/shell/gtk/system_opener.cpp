@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/guarded.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -15,11 +16,13 @@ void launched(GObject* /*source*/, GAsyncResult* result, gpointer data) {
   GError* raw_error = nullptr;
   g_app_info_launch_default_for_uri_finish(result, &raw_error);
   GErrorPtr error(raw_error);
-  if (error) {
-    (*done)(std::unexpected(std::string(error->message)));
-  } else {
-    (*done)({});
-  }
+  guarded("system opener", [&] {
+    if (error) {
+      (*done)(std::unexpected(std::string(error->message)));
+    } else {
+      (*done)({});
+    }
+  });
 }
 
 }  // namespace
