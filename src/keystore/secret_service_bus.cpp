@@ -4,14 +4,12 @@
 
 #include <string_view>
 
-#include "keystore/glib_ptr.hpp"
+#include "glib/glib_ptr.hpp"
 #include "keystore/store_error.hpp"
 
 namespace quillmere {
 namespace {
 
-using keystore::GErrorPtr;
-using keystore::GVariantPtr;
 
 constexpr std::string_view kSecretServiceName = "org.freedesktop.secrets";
 
@@ -53,7 +51,7 @@ std::expected<bool, std::string> name_is_activatable(GDBusConnection* bus) {
 
 std::expected<void, std::string> check_secret_service_on_bus() {
   GError* raw_error = nullptr;
-  keystore::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
   GErrorPtr error(raw_error);
   if (error) return std::unexpected(store_no_bus_text(error.get()));
   auto owned = name_has_owner(bus.get());

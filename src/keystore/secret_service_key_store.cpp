@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/version.hpp"
-#include "keystore/glib_ptr.hpp"
+#include "glib/glib_ptr.hpp"
 #include "keystore/secret_service_bus.hpp"
 #include "keystore/store_error.hpp"
 
@@ -46,12 +46,12 @@ using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
 // Secret Service is asked to unlock what it finds (through its own prompt, where one can
 // appear); what stays locked is returned as such.
 std::expected<ItemListPtr, std::string> find_entries(SecretSearchFlags flags) {
-  keystore::GHashTablePtr attributes(secret_attributes_build(api_key_schema(), kAttribute, identifier(), nullptr));
+  GHashTablePtr attributes(secret_attributes_build(api_key_schema(), kAttribute, identifier(), nullptr));
   GError* raw_error = nullptr;
   ItemListPtr items(secret_service_search_sync(
       nullptr, nullptr, attributes.get(),
       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | flags), nullptr, &raw_error));
-  keystore::GErrorPtr error(raw_error);
+  GErrorPtr error(raw_error);
   if (error) return std::unexpected(store_error_text(error.get()));
   return items;
 }
@@ -101,7 +101,7 @@ std::expected<void, std::string> SecretServiceKeyStore::save(std::string_view ke
     secret_password_store_binary_sync(api_key_schema(), SECRET_COLLECTION_DEFAULT, kLabel, value.get(), nullptr,
                                       &raw_error, kAttribute, identifier(), nullptr);
   }
-  keystore::GErrorPtr error(raw_error);
+  GErrorPtr error(raw_error);
   if (error) return std::unexpected(store_error_text(error.get()));
   return {};
 }

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/system_opener.hpp"
 
 namespace {

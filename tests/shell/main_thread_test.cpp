@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/main_thread.hpp"
 
 namespace {
 

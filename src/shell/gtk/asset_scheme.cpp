@@ -1,7 +1,7 @@
 #include "shell/gtk/asset_scheme.hpp"
 
 #include "shell/assets/asset_request.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "glib/glib_ptr.hpp"
 #include "shell/gtk/guarded.hpp"
 
 namespace quillmere::shell {

@@ -8,7 +8,8 @@
 #include "shell/bridge/bridge_protocol.hpp"
 #include "shell/config/content_security_policy.hpp"
 #include "shell/gtk/file_dialog.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "glib/glib_ptr.hpp"
+#include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/system_opener.hpp"
 
 namespace quillmere::shell {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/ascii.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "glib/glib_ptr.hpp"
 #include "shell/gtk/guarded.hpp"
 
 namespace quillmere::shell {

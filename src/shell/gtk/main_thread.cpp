@@ -1,5 +1,9 @@
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/guarded.hpp"
+
+#include <glib.h>
+
+#include <memory>
 
 namespace quillmere::shell {
 namespace {

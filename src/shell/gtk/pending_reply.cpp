@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "shell/gtk/gobject_ptr.hpp"
+#include "glib/glib_ptr.hpp"
+#include "shell/gtk/main_thread.hpp"
 
 namespace quillmere::shell {
 

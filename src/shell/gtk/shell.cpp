@@ -14,7 +14,7 @@
 #include "shell/config/preferred_languages.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/automation.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "glib/glib_ptr.hpp"
 #include "shell/gtk/guarded.hpp"
 #include "shell/gtk/pending_reply.hpp"
 

@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "shell/gtk/gobject_ptr.hpp"
+#include "glib/glib_ptr.hpp"
 #include "shell/gtk/guarded.hpp"
 
 namespace quillmere::shell {

@@ -1,11 +1,12 @@
 #pragma once
 
+// Owning pointers for the GLib types that the key store and the shell hold.
+
 #include <glib-object.h>
 
-#include <functional>
 #include <memory>
 
-namespace quillmere::shell {
+namespace quillmere {
 
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -25,9 +26,14 @@ struct GErrorFree {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
-// Runs `job` on the main thread's event loop, from any thread (the main thread included) as
-// soon as the loop gets to it; never on the calling thread in passing. Jobs posted after the
-// loop has ended never run.
-void post_to_main(std::move_only_function<void()> job);
+struct GVariantUnref {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 
-}  // namespace quillmere::shell
+struct GHashTableUnref {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using GHashTablePtr = std::unique_ptr<GHashTable, GHashTableUnref>;
+
+}  // namespace quillmere
