@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/json/value_description.hpp"
+#include "core/hex.hpp"
 #include "core/utf8.hpp"
 
 namespace quillmere {
@@ -22,13 +23,6 @@ constexpr std::string_view kTrailingComma = "trailing comma";
 bool is_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 
 bool is_whitespace(unsigned char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-int hex_value(unsigned char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Whether a number token (digits, optional fraction and exponent, no sign) that does not fit
 // a double is too large (true) or too small (false).
@@ -270,7 +264,7 @@ Decoded<std::uint16_t> JsonPullReader::read_hex4() {
   }
   std::uint16_t value = 0;
   for (int i = 0; i < 4; ++i) {
-    const int digit = hex_value(static_cast<unsigned char>(text_[index_++]));
+    const int digit = hex_digit_value(text_[index_++]);
     if (digit < 0) return std::unexpected(error(std::string(kInvalidEscape)));
     value = static_cast<std::uint16_t>((value << 4) | digit);
   }
@@ -426,15 +420,17 @@ Decoded<std::uint32_t> JsonPullReader::read_u32() {
   return static_cast<std::uint32_t>(*value);
 }
 
-DecodeStatus JsonPullReader::begin_object(std::string_view expected) {
+DecodeStatus JsonPullReader::begin_container(char open, std::string_view expected) {
   skip_whitespace();
   const auto c = peek();
   if (!c) return std::unexpected(peek_error(std::string(kEofValue)));
-  if (*c != '{') return std::unexpected(invalid_type(expected));
+  if (*c != open) return std::unexpected(invalid_type(expected));
   ++index_;
   first_.push_back(true);
   return {};
 }
+
+DecodeStatus JsonPullReader::begin_object(std::string_view expected) { return begin_container('{', expected); }
 
 Decoded<bool> JsonPullReader::advance_to_entry(char close, std::string_view eof_text,
                                                std::string_view separator_fault) {
@@ -487,15 +483,7 @@ DecodeStatus JsonPullReader::end_object() {
   return {};
 }
 
-DecodeStatus JsonPullReader::begin_array(std::string_view expected) {
-  skip_whitespace();
-  const auto c = peek();
-  if (!c) return std::unexpected(peek_error(std::string(kEofValue)));
-  if (*c != '[') return std::unexpected(invalid_type(expected));
-  ++index_;
-  first_.push_back(true);
-  return {};
-}
+DecodeStatus JsonPullReader::begin_array(std::string_view expected) { return begin_container('[', expected); }
 
 Decoded<bool> JsonPullReader::next_element() { return advance_to_entry(']', kEofList, "expected `,` or `]`"); }
 
