@@ -180,23 +180,21 @@ Decoded<JsonPullReader::Number> JsonPullReader::parse_number(bool positive) {
   return Number{-static_cast<std::int64_t>(significand)};
 }
 
-// Reads the rest of a number whose digits start at `start` (after any sign) as a double.
-Decoded<double> JsonPullReader::parse_fraction_and_exponent(bool positive, std::size_t start) {
+bool JsonPullReader::skip_digits() noexcept {
+  const std::size_t start = index_;
   while (const auto c = peek()) {
     if (!is_digit(*c)) break;
     ++index_;
   }
+  return index_ != start;
+}
+
+// Reads the rest of a number whose digits start at `start` (after any sign) as a double.
+Decoded<double> JsonPullReader::parse_fraction_and_exponent(bool positive, std::size_t start) {
+  skip_digits();
   if (peek() == '.') {
     ++index_;
-    bool any_digit = false;
-    while (const auto c = peek()) {
-      if (!is_digit(*c)) break;
-      ++index_;
-      any_digit = true;
-    }
-    if (!any_digit) {
-      return std::unexpected(peek_error(std::string(peek() ? kInvalidNumber : kEofValue)));
-    }
+    if (!skip_digits()) return std::unexpected(peek_error(std::string(peek() ? kInvalidNumber : kEofValue)));
   }
   if (const auto c = peek(); c && (*c == 'e' || *c == 'E')) {
     ++index_;
@@ -205,10 +203,7 @@ Decoded<double> JsonPullReader::parse_fraction_and_exponent(bool positive, std::
     if (!is_digit(static_cast<unsigned char>(text_[index_++]))) {
       return std::unexpected(error(std::string(kInvalidNumber)));
     }
-    while (const auto d = peek()) {
-      if (!is_digit(*d)) break;
-      ++index_;
-    }
+    skip_digits();
   }
   const std::string_view token = text_.substr(start, index_ - start);
   double value = 0.0;
@@ -226,22 +221,13 @@ DecodeStatus JsonPullReader::skip_number() {
   if (first == '0') {
     if (const auto c = peek(); c && is_digit(*c)) return std::unexpected(peek_error(std::string(kInvalidNumber)));
   } else if (first && *first >= '1' && *first <= '9') {
-    while (const auto c = peek()) {
-      if (!is_digit(*c)) break;
-      ++index_;
-    }
+    skip_digits();
   } else {
     return std::unexpected(error(std::string(kInvalidNumber)));
   }
   if (peek() == '.') {
     ++index_;
-    bool any_digit = false;
-    while (const auto c = peek()) {
-      if (!is_digit(*c)) break;
-      ++index_;
-      any_digit = true;
-    }
-    if (!any_digit) return std::unexpected(peek_error(std::string(kInvalidNumber)));
+    if (!skip_digits()) return std::unexpected(peek_error(std::string(kInvalidNumber)));
   }
   if (const auto c = peek(); c && (*c == 'e' || *c == 'E')) {
     ++index_;
@@ -249,10 +235,7 @@ DecodeStatus JsonPullReader::skip_number() {
     const auto digit = peek();
     if (digit) ++index_;
     if (!digit || !is_digit(*digit)) return std::unexpected(error(std::string(kInvalidNumber)));
-    while (const auto d = peek()) {
-      if (!is_digit(*d)) break;
-      ++index_;
-    }
+    skip_digits();
   }
   return {};
 }
