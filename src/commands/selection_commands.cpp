@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "commands/handlers.hpp"
-#include "core/json/json_writer.hpp"
+#include "core/json/json_array.hpp"
 #include "selection/annotation_download_job.hpp"
 #include "selection/annotation_fetch.hpp"
 #include "selection/export_job.hpp"
@@ -13,14 +13,6 @@ namespace quillmere::handlers {
 namespace {
 
 namespace sel = quillmere::selection;
-
-std::string encode_text_list(const std::vector<std::string>& texts) {
-  JsonWriter w;
-  w.begin_array();
-  for (const std::string& text : texts) w.string(text);
-  w.end_array();
-  return std::move(w).take();
-}
 
 sel::NameSet to_name_set(std::vector<std::string> names) {
   return sel::NameSet(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
@@ -61,7 +53,7 @@ Reply precheck_export_conflicts(const CommandContext& context) {
   if (pull.failed()) return pull.error().reply();
   return Reply::encoded(
       sel::precheck_export_conflicts(source_folder, output_folder, selections, extensions, include_annotations),
-      encode_text_list);
+      encode_text_array);
 }
 
 Reply precheck_annotation_conflicts(const CommandContext& context) {
@@ -71,7 +63,7 @@ Reply precheck_annotation_conflicts(const CommandContext& context) {
   pull(source_folder, &Arguments::text, "sourceFolder");
   pull(selections, &Arguments::selections, "selections");
   if (pull.failed()) return pull.error().reply();
-  return Reply::encoded(sel::precheck_annotation_conflicts(source_folder, selections), encode_text_list);
+  return Reply::encoded(sel::precheck_annotation_conflicts(source_folder, selections), encode_text_array);
 }
 
 Reply fetch_selections(const CommandContext& context) {

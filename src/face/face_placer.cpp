@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "face/face_avoiding_placement.hpp"
 #include "face/face_service.hpp"
 #include "imaging/image.hpp"
 
@@ -13,10 +14,8 @@ imaging::MarkChooser FacePlacer::study(const imaging::Image& fitted, Threads thr
       detector_, GreyImage{grey, static_cast<int>(fitted.width()), static_cast<int>(fitted.height())}, threads);
   if (faces.empty()) return {};  // nothing to avoid: placed like `random`
   return [faces = std::move(faces)](const imaging::PlacementRequest& request) {
-    PipelineRandom random;
-    const MarkPosition at = choose_free_position(faces, request.photo_width, request.photo_height,
-                                                 request.mark_width, request.mark_height, request.margin, random);
-    return imaging::MarkPoint{at.x, at.y};
+    imaging::ThreadRandom random;
+    return choose_free_position(faces, request, random);
   };
 }
 

@@ -3,16 +3,9 @@
 #include <memory>
 
 #include "face/face_detector.hpp"
-#include "face/placement.hpp"
-#include "imaging/placement.hpp"
+#include "imaging/mark_placement.hpp"
 
 namespace quillmere::face {
-
-// Draws from the calling thread's generator of the photo pipeline.
-class PipelineRandom final : public RandomSource {
- public:
-  std::int64_t uniform(std::int64_t low, std::int64_t high) override { return imaging::draw_uniform(low, high); }
-};
 
 // Position `auto`: looks for faces on each fitted photo (BT.601 luma of the photo as decoded)
 // and places the mark by the random search that avoids them. Owns the publish's detector; used

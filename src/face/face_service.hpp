@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "face/face_detector.hpp"
-#include "face/placement.hpp"
+#include "face/face_avoiding_placement.hpp"
 
 namespace quillmere::face {
 

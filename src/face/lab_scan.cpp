@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t kRowsPerItem = 32;
 
+std::size_t band_count(std::size_t rows) noexcept { return (rows + kRowsPerItem - 1) / kRowsPerItem; }
+
 // Sum of squares and sum of a 40x40 window, then the reference's f64 standard deviation test.
 bool has_contrast(const std::uint8_t* window, std::size_t stride) noexcept {
   std::uint32_t sum = 0;
@@ -89,34 +91,37 @@ std::vector<CandidateList> LabScanner::scan(GreyView image, const std::vector<La
 void LabScanner::scan_level(GreyView image, int level_width, int level_height, float scale,
                             const std::vector<LabStage>& branches, const ScanSettings& settings,
                             Threads threads, std::vector<CandidateList>& out) {
+  const GreyView level = resample_level(image, level_width, level_height, threads);
+  compute_lab_codes(level, threads);
+  scan_windows(level, scale, branches, settings, threads, out);
+}
+
+GreyView LabScanner::resample_level(GreyView image, int level_width, int level_height, Threads threads) {
+  if (level_width == image.width && level_height == image.height) return image;
   const auto width = static_cast<std::size_t>(level_width);
   const auto height = static_cast<std::size_t>(level_height);
-  auto bands = [](std::size_t rows) { return (rows + kRowsPerItem - 1) / kRowsPerItem; };
+  level_.resize(width * height);
+  const BilinearAxis x_axis(image.width, level_width);
+  const BilinearAxis y_axis(image.height, level_height);
+  parallel_for(band_count(height), threads, 1, [&](std::size_t first, std::size_t last) {
+    const auto begin = static_cast<int>(first * kRowsPerItem);
+    const int end = std::min(level_height, static_cast<int>(last * kRowsPerItem));
+    resample_rows(image, x_axis, y_axis, level_.data(), level_width, begin, end);
+  });
+  return GreyView{level_.data(), level_width, level_height, width};
+}
 
-  // The level image, resampled from the original.
-  const std::uint8_t* level = image.pixels;
-  std::size_t level_stride = image.stride;
-  if (level_width != image.width || level_height != image.height) {
-    level_.resize(width * height);
-    const BilinearAxis x_axis(image.width, level_width);
-    const BilinearAxis y_axis(image.height, level_height);
-    parallel_for(bands(height), threads, 1, [&](std::size_t first, std::size_t last) {
-      const auto begin = static_cast<int>(first * kRowsPerItem);
-      const int end = std::min(level_height, static_cast<int>(last * kRowsPerItem));
-      resample_rows(image, x_axis, y_axis, level_.data(), level_width, begin, end);
-    });
-    level = level_.data();
-    level_stride = width;
-  }
-
-  // LAB codes, band by band: horizontal triple sums, 3x3 block sums, then one bit per
-  // neighbouring block whose sum the centre block reaches. A band of code rows [begin, end)
-  // reads block rows [begin, end + 6] and so image rows [begin, end + 8].
+// Band by band: horizontal triple sums, 3x3 block sums, then one bit per neighbouring block
+// whose sum the centre block reaches. A band of code rows [begin, end) reads block rows
+// [begin, end + 6] and so image rows [begin, end + 8].
+void LabScanner::compute_lab_codes(GreyView level, Threads threads) {
+  const auto width = static_cast<std::size_t>(level.width);
+  const auto height = static_cast<std::size_t>(level.height);
   const std::size_t code_rows = height - 8;
   const std::size_t code_cols = width - 8;
   const std::size_t block_cols = width - 2;
   codes_.resize(code_rows * width);
-  parallel_for(bands(code_rows), threads, 1, [&](std::size_t first, std::size_t last) {
+  parallel_for(band_count(code_rows), threads, 1, [&](std::size_t first, std::size_t last) {
     std::vector<std::int16_t> triples;
     std::vector<std::int16_t> blocks;
     for (std::size_t band = first; band < last; ++band) {
@@ -126,7 +131,7 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
       triples.resize((block_count + 2) * width);
       blocks.resize(block_count * width);
       for (std::size_t r = 0; r < block_count + 2; ++r) {
-        triple_sums(level + (begin + r) * level_stride, width, triples.data() + r * width);
+        triple_sums(level.pixels + (begin + r) * level.stride, width, triples.data() + r * width);
       }
       for (std::size_t r = 0; r < block_count; ++r) {
         const std::int16_t* t0 = triples.data() + r * width;
@@ -138,8 +143,13 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
       }
     }
   });
+}
 
-  // Windows, one item per window row; hits are gathered per row and appended in row order.
+// One item per window row; hits are gathered per row and appended in row order.
+void LabScanner::scan_windows(GreyView level, float scale, const std::vector<LabStage>& branches,
+                              const ScanSettings& settings, Threads threads, std::vector<CandidateList>& out) {
+  const auto width = static_cast<std::size_t>(level.width);
+  const auto height = static_cast<std::size_t>(level.height);
   std::vector<std::vector<std::size_t>> offsets(branches.size());
   for (std::size_t b = 0; b < branches.size(); ++b) {
     for (std::size_t k = 0; k < branches[b].size(); ++k) {
@@ -173,7 +183,7 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
       for (const std::uint32_t w : scratch.active) {
         const std::size_t x = w * step_x;
         std::int8_t& contrast = scratch.contrast[w];
-        if (contrast < 0) contrast = has_contrast(level + y * level_stride + x, level_stride) ? 1 : 0;
+        if (contrast < 0) contrast = has_contrast(level.pixels + y * level.stride + x, level.stride) ? 1 : 0;
         if (contrast == 0) continue;
         const auto bx = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(x) / scale) + 0.5);
         hits[b].push_back(Candidate{bx, by, side, side, static_cast<double>(scratch.scores[w])});

@@ -32,6 +32,13 @@ class LabScanner {
   void scan_level(GreyView image, int level_width, int level_height, float scale,
                   const std::vector<LabStage>& branches, const ScanSettings& settings, Threads threads,
                   std::vector<CandidateList>& out);
+  // The level image: `image` itself at its own size, else resampled into level_.
+  GreyView resample_level(GreyView image, int level_width, int level_height, Threads threads);
+  // The LAB code of every window position of the level into codes_, rows `level.width` apart.
+  void compute_lab_codes(GreyView level, Threads threads);
+  // Each branch's classifier over the windows of the level, appending the hits to `out`.
+  void scan_windows(GreyView level, float scale, const std::vector<LabStage>& branches, const ScanSettings& settings,
+                    Threads threads, std::vector<CandidateList>& out);
 
   std::vector<std::uint8_t> level_;
   std::vector<std::uint8_t> codes_;

@@ -1,19 +1,15 @@
 #include "http/multipart.hpp"
 
-#include <cstdint>
-#include <random>
+#include "core/random_hex.hpp"
 
 namespace quillmere::http {
 
 std::string random_boundary() {
-  std::random_device device;
   std::string out;
   out.reserve(4 * 16 + 3);
-  constexpr char kHex[] = "0123456789abcdef";
   for (int n = 0; n < 4; ++n) {
-    const std::uint64_t value = (std::uint64_t{device()} << 32) | std::uint64_t{device()};
     if (n > 0) out += '-';
-    for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0x0F];
+    out += random_hex64();
   }
   return out;
 }

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "core/hex.hpp"
 #include "http/curl_handles.hpp"
 
 namespace quillmere::http {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
 void append_escaped(std::string& out, unsigned char byte) {
   out += '%';
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0x0F];
+  out += upper_hex_digit(static_cast<unsigned>(byte) >> 4U);
+  out += upper_hex_digit(byte);
 }
 
 bool is_unreserved(unsigned char c) noexcept {

@@ -10,7 +10,7 @@
 #include "imaging/image.hpp"
 #include "core/parallel_for.hpp"
 #include "imaging/memory_budget.hpp"
-#include "imaging/placement.hpp"
+#include "imaging/mark_placement.hpp"
 
 namespace quillmere::imaging {
 

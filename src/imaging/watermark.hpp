@@ -7,7 +7,7 @@
 #include "core/result.hpp"
 #include "imaging/image.hpp"
 #include "core/parallel_for.hpp"
-#include "imaging/placement.hpp"
+#include "imaging/mark_placement.hpp"
 #include "imaging/resample.hpp"
 
 namespace quillmere::imaging {

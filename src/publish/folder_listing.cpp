@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/ascii.hpp"
-#include "core/json/json_writer.hpp"
+#include "core/json/json_array.hpp"
 #include "core/os_error.hpp"
 #include "core/os_path.hpp"
 #include "core/sidecar_names.hpp"
@@ -85,13 +85,9 @@ Result<std::vector<FolderImage>> list_images(std::string folder, const std::vect
 }
 
 std::string encode_folder_images(const std::vector<FolderImage>& images) {
-  JsonWriter w;
-  w.begin_array();
-  for (const FolderImage& image : images) {
+  return encode_array(images, [](JsonWriter& w, const FolderImage& image) {
     w.begin_object().key("path").string(image.path).key("fileName").string(image.file_name).end_object();
-  }
-  w.end_array();
-  return std::move(w).take();
+  });
 }
 
 }  // namespace quillmere

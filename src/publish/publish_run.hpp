@@ -11,7 +11,7 @@
 #include "core/result.hpp"
 #include "core/task_runtime.hpp"
 #include "http/client.hpp"
-#include "imaging/placement.hpp"
+#include "imaging/mark_placement.hpp"
 #include "publish/gallery_creation.hpp"
 #include "publish/photo_upload.hpp"
 

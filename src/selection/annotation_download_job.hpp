@@ -6,7 +6,7 @@
 #include "core/event_sink.hpp"
 #include "core/result.hpp"
 #include "selection/annotation_media.hpp"
-#include "selection/placement.hpp"
+#include "selection/file_placement.hpp"
 #include "selection/progress.hpp"
 
 namespace quillmere::selection {

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/file_identity.hpp"
 #include "core/os_error.hpp"
 #include "core/os_path.hpp"
 
@@ -46,7 +47,7 @@ Status create_output_folder(std::string_view folder) {
 bool same_directory(std::string_view first, std::string_view second) noexcept {
   struct stat a {};
   struct stat b {};
-  return stat_path(first, a) && stat_path(second, b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return stat_path(first, a) && stat_path(second, b) && same_file(a, b);
 }
 
 }  // namespace quillmere::selection

@@ -6,13 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 
+#include "core/file_identity.hpp"
+#include "core/random_hex.hpp"
 #include "selection/run_locks.hpp"
 
 namespace quillmere::selection {
@@ -26,12 +25,8 @@ constexpr std::size_t kHexDigits = 16;
 constexpr int kNameAttempts = 16;
 
 std::string random_part_name() {
-  std::random_device device;
-  const std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-  constexpr std::array<char, 16> kHex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                      '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
   std::string name(kPrefix);
-  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(value >> shift) & 0xFU];
+  name += random_hex64();
   name += kSuffix;
   return name;
 }
@@ -42,10 +37,6 @@ fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? t
 void sync_folder(const fs::path& folder) noexcept {
   const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.valid()) static_cast<void>(::fsync(fd.get()));
-}
-
-bool same_file(const struct stat& a, const struct stat& b) noexcept {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // For file systems with neither a no-replace rename nor hard links: the name is claimed by

@@ -6,7 +6,7 @@
 #include "selection/companions.hpp"
 #include "selection/file_names.hpp"
 #include "selection/folders.hpp"
-#include "selection/placement.hpp"
+#include "selection/file_placement.hpp"
 #include "selection/sidecar_names.hpp"
 
 namespace quillmere::selection {

@@ -3,13 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/hex.hpp"
 #include "core/utf8.hpp"
 
 namespace quillmere {
 namespace {
 
 void append_escaped_valid(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -26,8 +26,8 @@ void append_escaped_valid(std::string& out, std::string_view text) {
       case '\t': out += "\\t"; break;
       default:
         out += "\\u00";
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 0xF]);
+        out.push_back(lower_hex_digit(static_cast<unsigned>(c) >> 4U));
+        out.push_back(lower_hex_digit(c));
     }
   }
   out.append(text.substr(run_start));

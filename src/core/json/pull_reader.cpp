@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/json/value_description.hpp"
+#include "core/hex.hpp"
 #include "core/utf8.hpp"
 
 namespace quillmere {
@@ -22,13 +23,6 @@ constexpr std::string_view kTrailingComma = "trailing comma";
 bool is_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 
 bool is_whitespace(unsigned char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-int hex_value(unsigned char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Whether a number token (digits, optional fraction and exponent, no sign) that does not fit
 // a double is too large (true) or too small (false).
@@ -186,23 +180,21 @@ Decoded<JsonPullReader::Number> JsonPullReader::parse_number(bool positive) {
   return Number{-static_cast<std::int64_t>(significand)};
 }
 
-// Reads the rest of a number whose digits start at `start` (after any sign) as a double.
-Decoded<double> JsonPullReader::parse_fraction_and_exponent(bool positive, std::size_t start) {
+bool JsonPullReader::skip_digits() noexcept {
+  const std::size_t start = index_;
   while (const auto c = peek()) {
     if (!is_digit(*c)) break;
     ++index_;
   }
+  return index_ != start;
+}
+
+// Reads the rest of a number whose digits start at `start` (after any sign) as a double.
+Decoded<double> JsonPullReader::parse_fraction_and_exponent(bool positive, std::size_t start) {
+  skip_digits();
   if (peek() == '.') {
     ++index_;
-    bool any_digit = false;
-    while (const auto c = peek()) {
-      if (!is_digit(*c)) break;
-      ++index_;
-      any_digit = true;
-    }
-    if (!any_digit) {
-      return std::unexpected(peek_error(std::string(peek() ? kInvalidNumber : kEofValue)));
-    }
+    if (!skip_digits()) return std::unexpected(peek_error(std::string(peek() ? kInvalidNumber : kEofValue)));
   }
   if (const auto c = peek(); c && (*c == 'e' || *c == 'E')) {
     ++index_;
@@ -211,10 +203,7 @@ Decoded<double> JsonPullReader::parse_fraction_and_exponent(bool positive, std::
     if (!is_digit(static_cast<unsigned char>(text_[index_++]))) {
       return std::unexpected(error(std::string(kInvalidNumber)));
     }
-    while (const auto d = peek()) {
-      if (!is_digit(*d)) break;
-      ++index_;
-    }
+    skip_digits();
   }
   const std::string_view token = text_.substr(start, index_ - start);
   double value = 0.0;
@@ -232,22 +221,13 @@ DecodeStatus JsonPullReader::skip_number() {
   if (first == '0') {
     if (const auto c = peek(); c && is_digit(*c)) return std::unexpected(peek_error(std::string(kInvalidNumber)));
   } else if (first && *first >= '1' && *first <= '9') {
-    while (const auto c = peek()) {
-      if (!is_digit(*c)) break;
-      ++index_;
-    }
+    skip_digits();
   } else {
     return std::unexpected(error(std::string(kInvalidNumber)));
   }
   if (peek() == '.') {
     ++index_;
-    bool any_digit = false;
-    while (const auto c = peek()) {
-      if (!is_digit(*c)) break;
-      ++index_;
-      any_digit = true;
-    }
-    if (!any_digit) return std::unexpected(peek_error(std::string(kInvalidNumber)));
+    if (!skip_digits()) return std::unexpected(peek_error(std::string(kInvalidNumber)));
   }
   if (const auto c = peek(); c && (*c == 'e' || *c == 'E')) {
     ++index_;
@@ -255,10 +235,7 @@ DecodeStatus JsonPullReader::skip_number() {
     const auto digit = peek();
     if (digit) ++index_;
     if (!digit || !is_digit(*digit)) return std::unexpected(error(std::string(kInvalidNumber)));
-    while (const auto d = peek()) {
-      if (!is_digit(*d)) break;
-      ++index_;
-    }
+    skip_digits();
   }
   return {};
 }
@@ -270,7 +247,7 @@ Decoded<std::uint16_t> JsonPullReader::read_hex4() {
   }
   std::uint16_t value = 0;
   for (int i = 0; i < 4; ++i) {
-    const int digit = hex_value(static_cast<unsigned char>(text_[index_++]));
+    const int digit = hex_digit_value(text_[index_++]);
     if (digit < 0) return std::unexpected(error(std::string(kInvalidEscape)));
     value = static_cast<std::uint16_t>((value << 4) | digit);
   }
@@ -426,15 +403,17 @@ Decoded<std::uint32_t> JsonPullReader::read_u32() {
   return static_cast<std::uint32_t>(*value);
 }
 
-DecodeStatus JsonPullReader::begin_object(std::string_view expected) {
+DecodeStatus JsonPullReader::begin_container(char open, std::string_view expected) {
   skip_whitespace();
   const auto c = peek();
   if (!c) return std::unexpected(peek_error(std::string(kEofValue)));
-  if (*c != '{') return std::unexpected(invalid_type(expected));
+  if (*c != open) return std::unexpected(invalid_type(expected));
   ++index_;
   first_.push_back(true);
   return {};
 }
+
+DecodeStatus JsonPullReader::begin_object(std::string_view expected) { return begin_container('{', expected); }
 
 Decoded<bool> JsonPullReader::advance_to_entry(char close, std::string_view eof_text,
                                                std::string_view separator_fault) {
@@ -487,15 +466,7 @@ DecodeStatus JsonPullReader::end_object() {
   return {};
 }
 
-DecodeStatus JsonPullReader::begin_array(std::string_view expected) {
-  skip_whitespace();
-  const auto c = peek();
-  if (!c) return std::unexpected(peek_error(std::string(kEofValue)));
-  if (*c != '[') return std::unexpected(invalid_type(expected));
-  ++index_;
-  first_.push_back(true);
-  return {};
-}
+DecodeStatus JsonPullReader::begin_array(std::string_view expected) { return begin_container('[', expected); }
 
 Decoded<bool> JsonPullReader::next_element() { return advance_to_entry(']', kEofList, "expected `,` or `]`"); }
 

@@ -74,6 +74,10 @@ class JsonPullReader {
   // Moves to the next entry of the innermost object or array: false at its closing bracket,
   // true once the separator (none before the first entry) has been consumed.
   Decoded<bool> advance_to_entry(char close, std::string_view eof_text, std::string_view separator_fault);
+  // Consumes the opening `open` of an object or array; anything else is a type error.
+  DecodeStatus begin_container(char open, std::string_view expected);
+  // Moves past a run of decimal digits; whether there was one.
+  bool skip_digits() noexcept;
   using Number = std::variant<std::uint64_t, std::int64_t, double>;
 
   std::optional<unsigned char> peek() const noexcept;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/hex.hpp"
 #include "core/utf8.hpp"
 
 namespace quillmere {
@@ -62,7 +63,6 @@ char32_t next_scalar(std::string_view text, std::size_t& i) noexcept {
 }
 
 void append_debug_text(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t i = 0;
   while (i < text.size()) {
@@ -84,10 +84,10 @@ void append_debug_text(std::string& out, std::string_view text) {
     out += "\\u{";
     bool leading = true;
     for (int shift = 20; shift >= 0; shift -= 4) {
-      const auto nibble = static_cast<std::size_t>((c >> shift) & 0xFU);
+      const auto nibble = static_cast<unsigned>((c >> shift) & 0xFU);
       if (leading && nibble == 0 && shift != 0) continue;
       leading = false;
-      out.push_back(kHex[nibble]);
+      out.push_back(lower_hex_digit(nibble));
     }
     out.push_back('}');
   }

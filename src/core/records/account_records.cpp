@@ -1,6 +1,6 @@
 #include "core/records/account_records.hpp"
 
-#include "core/json/json_writer.hpp"
+#include "core/json/json_array.hpp"
 #include "core/json/record_reader.hpp"
 
 namespace quillmere {
@@ -100,11 +100,7 @@ void serialize_language_option(JsonWriter& writer, const LanguageOption& option)
 }
 
 std::string encode_language_options(const std::vector<LanguageOption>& options) {
-  JsonWriter w;
-  w.begin_array();
-  for (const auto& option : options) serialize_language_option(w, option);
-  w.end_array();
-  return std::move(w).take();
+  return encode_array(options, serialize_language_option);
 }
 
 std::string encode_update_notification_email_request(const UpdateNotificationEmailRequest& request) {

@@ -1,6 +1,6 @@
 #include "core/records/gallery_records.hpp"
 
-#include "core/json/json_writer.hpp"
+#include "core/json/json_array.hpp"
 #include "core/json/record_reader.hpp"
 
 namespace quillmere {
@@ -55,11 +55,7 @@ void serialize_gallery_summary(JsonWriter& writer, const GallerySummary& gallery
 }
 
 std::string encode_gallery_summaries(const std::vector<GallerySummary>& galleries) {
-  JsonWriter w;
-  w.begin_array();
-  for (const auto& gallery : galleries) serialize_gallery_summary(w, gallery);
-  w.end_array();
-  return std::move(w).take();
+  return encode_array(galleries, serialize_gallery_summary);
 }
 
 std::string encode_publish_result(const PublishResult& result) {

@@ -1,6 +1,6 @@
 #include "core/records/selection_records.hpp"
 
-#include "core/json/json_writer.hpp"
+#include "core/json/json_array.hpp"
 #include "core/json/record_reader.hpp"
 #include "core/json/value_record_reader.hpp"
 
@@ -77,11 +77,7 @@ void serialize_selected_photo(JsonWriter& writer, const SelectedPhoto& photo) {
 }
 
 std::string encode_selected_photos(const std::vector<SelectedPhoto>& photos) {
-  JsonWriter w;
-  w.begin_array();
-  for (const auto& photo : photos) serialize_selected_photo(w, photo);
-  w.end_array();
-  return std::move(w).take();
+  return encode_array(photos, serialize_selected_photo);
 }
 
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "core/ascii.hpp"
+#include "core/hex.hpp"
 #include "core/utf8.hpp"
 #include "shell/config/content_security_policy.hpp"
 
@@ -19,20 +20,13 @@ std::string_view strip_origin(std::string_view url) {
   return path_start == std::string_view::npos ? std::string_view{} : url.substr(path_start);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string percent_decode_lossy(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
+      const int high = hex_digit_value(text[i + 1]);
+      const int low = hex_digit_value(text[i + 2]);
       if (high >= 0 && low >= 0) {
         bytes.push_back(static_cast<char>(high * 16 + low));
         i += 2;

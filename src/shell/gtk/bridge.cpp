@@ -4,7 +4,7 @@
 
 #include "commands/arguments.hpp"
 #include "commands/dispatcher.hpp"
-#include "core/json/json_writer.hpp"
+#include "core/json/json_array.hpp"
 #include "shell/bridge/bridge_protocol.hpp"
 #include "shell/config/content_security_policy.hpp"
 #include "shell/gtk/file_dialog.hpp"
@@ -168,12 +168,7 @@ void Bridge::open_dialog(const nlohmann::json& args, PageAnswer answer) {
                    [multiple, answer = std::move(answer)](std::vector<std::string> paths) mutable {
                      if (paths.empty()) return answer(true, "null");
                      if (!multiple) return answer(true, json_string(paths.front()));
-                     std::string list = "[";
-                     for (const std::string& path : paths) {
-                       if (list.size() > 1) list += ',';
-                       list += json_string(path);
-                     }
-                     answer(true, list + "]");
+                     answer(true, encode_text_array(paths));
                    });
 }
 

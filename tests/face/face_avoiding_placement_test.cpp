@@ -11,14 +11,14 @@
 #include "face/face_placer.hpp"
 #include "face/face_service.hpp"
 #include "face/pgm.hpp"
-#include "face/placement.hpp"
+#include "face/face_avoiding_placement.hpp"
 #include "fixtures.hpp"
 
 namespace quillmere::face {
 namespace {
 
 // Returns scripted values (the low end once the script runs out) and records every range asked.
-class ScriptedRandom final : public RandomSource {
+class ScriptedRandom final : public imaging::RandomSource {
  public:
   explicit ScriptedRandom(std::deque<std::int64_t> script = {}) : script_(std::move(script)) {}
 
@@ -71,7 +71,7 @@ TEST(ChooseFreePosition, DrawsOnceWithinTheMarginsWithoutFaces) {
   };
   for (const Case& c : cases) {
     ScriptedRandom random;
-    const MarkPosition at = choose_free_position({}, c.w, c.h, c.mw, c.mh, c.m, random);
+    const imaging::MarkPoint at = choose_free_position({}, {c.w, c.h, c.mw, c.mh, c.m}, random);
     ASSERT_EQ(random.ranges.size(), 2U) << c.what;
     EXPECT_EQ(random.ranges[0], c.x) << c.what;
     EXPECT_EQ(random.ranges[1], c.y) << c.what;
@@ -84,7 +84,7 @@ TEST(ChooseFreePosition, StopsAtTheFirstCandidateTouchingNoFace) {
   const std::vector<FaceBox> faces = {{100, 100, 100, 100}};
   // Candidate 1 overlaps the face; candidate 2 (x = 200) touches its right edge only.
   ScriptedRandom random({150, 150, 200, 150, 0, 0});
-  const MarkPosition at = choose_free_position(faces, 1000, 1000, 50, 50, 0, random);
+  const imaging::MarkPoint at = choose_free_position(faces, {1000, 1000, 50, 50, 0}, random);
   EXPECT_EQ(at.x, 200);
   EXPECT_EQ(at.y, 150);
   EXPECT_EQ(random.ranges.size(), 4U);
@@ -102,7 +102,7 @@ TEST(ChooseFreePosition, PicksTheEarliestLeastOverlapAfterSixtyCandidates) {
   ScriptedRandom random(script);
   // Mark 10x10 on 100x100 with margin 0: every place overlaps exactly 100 pixels of face, so all
   // scores tie and the first candidate wins.
-  const MarkPosition tie = choose_free_position(faces, 100, 100, 10, 10, 0, random);
+  const imaging::MarkPoint tie = choose_free_position(faces, {100, 100, 10, 10, 0}, random);
   EXPECT_EQ(random.ranges.size(), 120U);
   EXPECT_EQ(tie.x, 10);
   EXPECT_EQ(tie.y, 20);
@@ -120,7 +120,7 @@ TEST(ChooseFreePosition, StrictlySmallerOverlapReplacesTheBest) {
     script.push_back(edge ? 5 + i : 30);
   }
   ScriptedRandom random(script);
-  const MarkPosition at = choose_free_position(faces, 110, 110, 20, 20, 0, random);
+  const imaging::MarkPoint at = choose_free_position(faces, {110, 110, 20, 20, 0}, random);
   EXPECT_EQ(random.ranges.size(), 120U);
   EXPECT_EQ(at.x, 90);
   EXPECT_EQ(at.y, 17);  // the earlier of the two equal best candidates
@@ -140,9 +140,9 @@ TEST(ChooseFreePosition, NeverCoversTheDetectedFaceOfAFixturePhoto) {
   const std::int64_t mw = 160;
   const std::int64_t mh = 48;
   const std::int64_t m = 15;
-  PipelineRandom random;
+  imaging::ThreadRandom random;
   for (int run = 0; run < 2000; ++run) {
-    const MarkPosition at = choose_free_position(faces, w, h, mw, mh, m, random);
+    const imaging::MarkPoint at = choose_free_position(faces, {w, h, mw, mh, m}, random);
     const bool apart = at.x + mw <= face.x || face.x + face.width <= at.x || at.y + mh <= face.y ||
                        face.y + face.height <= at.y;
     ASSERT_TRUE(apart) << "run " << run << " at (" << at.x << ", " << at.y << ")";

@@ -1,4 +1,4 @@
-#include "face/placement.hpp"
+#include "face/face_avoiding_placement.hpp"
 
 #include <algorithm>
 
@@ -20,25 +20,18 @@ std::vector<FaceBox> keep_confident_faces(std::span<const Detection> detections)
   return faces;
 }
 
-MarkPosition choose_free_position(std::span<const FaceBox> faces, std::uint32_t photo_width,
-                                  std::uint32_t photo_height, std::int64_t mark_width, std::int64_t mark_height,
-                                  std::int64_t margin, RandomSource& random) {
-  const std::int64_t max_x = std::max(margin, std::int64_t{photo_width} - mark_width - margin);
-  const std::int64_t max_y = std::max(margin, std::int64_t{photo_height} - mark_height - margin);
-  auto draw = [&] {
-    const std::int64_t x = random.uniform(margin, max_x);
-    const std::int64_t y = random.uniform(margin, max_y);
-    return MarkPosition{x, y};
-  };
-  if (faces.empty()) return draw();
+imaging::MarkPoint choose_free_position(std::span<const FaceBox> faces, const imaging::PlacementRequest& request,
+                                        imaging::RandomSource& random) {
+  if (faces.empty()) return imaging::random_position(request, random);
 
-  MarkPosition best;
+  imaging::MarkPoint best;
   std::int64_t best_score = 0;
   for (std::size_t candidate = 0; candidate < MAX_PLACEMENT_CANDIDATES; ++candidate) {
-    const MarkPosition at = draw();
+    const imaging::MarkPoint at = imaging::random_position(request, random);
     std::int64_t score = 0;
     for (const FaceBox& face : faces) {
-      score += overlap(face.x, face.width, at.x, mark_width) * overlap(face.y, face.height, at.y, mark_height);
+      score += overlap(face.x, face.width, at.x, request.mark_width) *
+               overlap(face.y, face.height, at.y, request.mark_height);
     }
     if (score == 0) return at;
     if (candidate == 0 || score < best_score) {

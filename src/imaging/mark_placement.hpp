@@ -41,8 +41,22 @@ std::int64_t draw_uniform(std::int64_t low, std::int64_t high);
 // Reseeds the calling thread's generator (tests, reproducible runs).
 void seed_thread_random(std::uint64_t seed);
 
+// Uniform draws of signed 64-bit integers from inclusive ranges.
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  virtual std::int64_t uniform(std::int64_t low, std::int64_t high) = 0;
+};
+
+// Draws from the calling thread's generator (draw_uniform).
+class ThreadRandom final : public RandomSource {
+ public:
+  std::int64_t uniform(std::int64_t low, std::int64_t high) override { return draw_uniform(low, high); }
+};
+
 // Random placement inside the margins: x drawn from [margin, max_x], then y from
-// [margin, max_y].
+// [margin, max_y]; the second form draws from the calling thread's generator.
+MarkPoint random_position(const PlacementRequest& request, RandomSource& random);
 MarkPoint random_position(const PlacementRequest& request);
 
 // ---------------------------------------------------------------------------------------

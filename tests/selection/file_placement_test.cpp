@@ -11,7 +11,7 @@
 #include <string>
 
 #include "selection/part_files.hpp"
-#include "selection/placement.hpp"
+#include "selection/file_placement.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillmere::selection {

@@ -1,4 +1,4 @@
-#include "selection/placement.hpp"
+#include "selection/file_placement.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

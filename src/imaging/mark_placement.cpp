@@ -1,4 +1,4 @@
-#include "imaging/placement.hpp"
+#include "imaging/mark_placement.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -54,10 +54,15 @@ std::int64_t draw_uniform(std::int64_t low, std::int64_t high) {
 
 void seed_thread_random(std::uint64_t seed) { thread_generator().seed(seed); }
 
-MarkPoint random_position(const PlacementRequest& request) {
-  const std::int64_t x = draw_uniform(request.margin, request.max_x());
-  const std::int64_t y = draw_uniform(request.margin, request.max_y());
+MarkPoint random_position(const PlacementRequest& request, RandomSource& random) {
+  const std::int64_t x = random.uniform(request.margin, request.max_x());
+  const std::int64_t y = random.uniform(request.margin, request.max_y());
   return {x, y};
+}
+
+MarkPoint random_position(const PlacementRequest& request) {
+  ThreadRandom random;
+  return random_position(request, random);
 }
 
 }  // namespace quillmere::imaging
