@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "http/server_call.hpp"
+#include "http/service_call.hpp"
 
 namespace quillmere::account {
 namespace {
@@ -11,40 +11,37 @@ constexpr std::array<http::CodeEntry, 1> kNotificationEmailCodes{{
     {"invalidNotificationEmail", ErrorCode::InvalidNotificationEmail},
 }};
 
-Result<http::Response> get_me(std::string_view server_url, const std::string& api_key,
-                              const http::DefaultError& fallback) {
-  http::HttpClient client = http::build_http_client();
-  const http::Request request =
-      http::service_request(http::Method::Get, server_url, http::ServicePath("/me"), &api_key);
-  return http::send_service_request(client, request, {}, fallback);
+http::ServiceCall get_me(std::string_view server_url, const std::string& api_key, ErrorCode default_error) {
+  return {.method = http::Method::Get,
+          .server_url = server_url,
+          .path = http::ServicePath("/me"),
+          .api_key = &api_key,
+          .fallback = http::DefaultError(default_error)};
 }
 
 }  // namespace
 
 Result<AccountSettings> get_account_settings(std::string_view server_url, const std::string& api_key) {
-  const http::DefaultError fallback(ErrorCode::AccountSettingsFetchFailed);
-  const Result<http::Response> response = get_me(server_url, api_key, fallback);
-  if (!response) return fail(response.error());
-  return http::read_json_reply(*response, parse_account_settings, fallback);
+  return http::call_for_record(get_me(server_url, api_key, ErrorCode::AccountSettingsFetchFailed),
+                               parse_account_settings);
 }
 
 Result<NotificationEmailSettings> update_notification_email(std::string_view server_url, const std::string& api_key,
                                                             std::string_view notification_email) {
-  const http::DefaultError fallback(ErrorCode::NotificationEmailUpdateFailed);
-  http::HttpClient client = http::build_http_client();
-  http::Request request = http::service_request(http::Method::Put, server_url, http::ServicePath("/me"), &api_key);
-  request.json_body(encode_update_notification_email_request({notification_email}));
-  const Result<http::Response> response =
-      http::send_service_request(client, request, kNotificationEmailCodes, fallback);
-  if (!response) return fail(response.error());
-  return http::read_json_reply(*response, parse_notification_email_settings, fallback);
+  return http::call_for_record(
+      {.method = http::Method::Put,
+       .server_url = server_url,
+       .path = http::ServicePath("/me"),
+       .api_key = &api_key,
+       .body = http::JsonBody{encode_update_notification_email_request({notification_email})},
+       .codes = kNotificationEmailCodes,
+       .fallback = http::DefaultError(ErrorCode::NotificationEmailUpdateFailed)},
+      parse_notification_email_settings);
 }
 
 Result<std::string> get_account_plan(std::string_view server_url, const std::string& api_key) {
-  const http::DefaultError fallback(ErrorCode::AccountPlanFetchFailed);
-  const Result<http::Response> response = get_me(server_url, api_key, fallback);
-  if (!response) return fail(response.error());
-  Result<AccountInfo> info = http::read_json_reply(*response, parse_account_info, fallback);
+  Result<AccountInfo> info =
+      http::call_for_record(get_me(server_url, api_key, ErrorCode::AccountPlanFetchFailed), parse_account_info);
   if (!info) return fail(std::move(info.error()));
   return std::move(info->plan);
 }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "http/server_call.hpp"
+#include "http/service_call.hpp"
 
 namespace quillmere::account {
 namespace {
@@ -14,27 +14,27 @@ constexpr std::array<http::CodeEntry, 1> kLanguageCodes{{
 }  // namespace
 
 Result<std::vector<LanguageOption>> list_languages(std::string_view server_url) {
-  const http::DefaultError fallback(ErrorCode::LanguagesFetchFailed);
-  http::HttpClient client = http::build_http_client();
-  const http::Request request =
-      http::service_request(http::Method::Get, server_url, http::ServicePath("/languages"), nullptr);
-  const Result<http::Response> response = http::send_service_request(client, request, {}, fallback);
-  if (!response) return fail(response.error());
-  Result<LanguagesResponse> reply = http::read_json_reply(*response, parse_languages_response, fallback);
+  Result<LanguagesResponse> reply =
+      http::call_for_record({.method = http::Method::Get,
+                             .server_url = server_url,
+                             .path = http::ServicePath("/languages"),
+                             .api_key = nullptr,
+                             .fallback = http::DefaultError(ErrorCode::LanguagesFetchFailed)},
+                            parse_languages_response);
   if (!reply) return fail(std::move(reply.error()));
   return std::move(reply->languages);
 }
 
 Result<LanguageSettings> update_language(std::string_view server_url, const std::string& api_key,
                                          std::string_view language) {
-  const http::DefaultError fallback(ErrorCode::LanguageUpdateFailed);
-  http::HttpClient client = http::build_http_client();
-  http::Request request =
-      http::service_request(http::Method::Put, server_url, http::ServicePath("/me/language"), &api_key);
-  request.json_body(encode_update_language_request({language}));
-  const Result<http::Response> response = http::send_service_request(client, request, kLanguageCodes, fallback);
-  if (!response) return fail(response.error());
-  return http::read_json_reply(*response, parse_language_settings, fallback);
+  return http::call_for_record({.method = http::Method::Put,
+                                .server_url = server_url,
+                                .path = http::ServicePath("/me/language"),
+                                .api_key = &api_key,
+                                .body = http::JsonBody{encode_update_language_request({language})},
+                                .codes = kLanguageCodes,
+                                .fallback = http::DefaultError(ErrorCode::LanguageUpdateFailed)},
+                               parse_language_settings);
 }
 
 }  // namespace quillmere::account

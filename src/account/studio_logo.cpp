@@ -4,7 +4,7 @@
 
 #include "account/logo_file.hpp"
 #include "core/os_path.hpp"
-#include "http/server_call.hpp"
+#include "http/service_call.hpp"
 
 namespace quillmere::account {
 namespace {
@@ -29,27 +29,23 @@ Status upload_logo(TaskRuntime& runtime, std::string_view server_url, const std:
 
   http::MultipartForm form;
   form.file_part("logo", logo_file_name(logo_path), **read);
-  http::Request request = http::service_request(http::Method::Put, server_url, http::ServicePath(kLogoPath), &api_key);
-  request.multipart_body(std::move(form));
-  http::leave_success_body_unread(request);
   read->value().clear();
   read->value().shrink_to_fit();
-
-  http::HttpClient client = http::build_http_client();
-  const Result<http::Response> response = http::send_service_request(client, request, kLogoUploadCodes, fallback);
-  if (!response) return fail(response.error());
-  return {};
+  return http::call_without_reply({.method = http::Method::Put,
+                                   .server_url = server_url,
+                                   .path = http::ServicePath(kLogoPath),
+                                   .api_key = &api_key,
+                                   .body = std::move(form),
+                                   .codes = kLogoUploadCodes,
+                                   .fallback = fallback});
 }
 
 Status delete_account_logo(std::string_view server_url, const std::string& api_key) {
-  const http::DefaultError fallback(ErrorCode::LogoDeleteFailed);
-  http::HttpClient client = http::build_http_client();
-  http::Request request =
-      http::service_request(http::Method::Delete, server_url, http::ServicePath(kLogoPath), &api_key);
-  http::leave_success_body_unread(request);
-  const Result<http::Response> response = http::send_service_request(client, request, {}, fallback);
-  if (!response) return fail(response.error());
-  return {};
+  return http::call_without_reply({.method = http::Method::Delete,
+                                   .server_url = server_url,
+                                   .path = http::ServicePath(kLogoPath),
+                                   .api_key = &api_key,
+                                   .fallback = http::DefaultError(ErrorCode::LogoDeleteFailed)});
 }
 
 }  // namespace quillmere::account

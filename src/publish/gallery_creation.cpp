@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json/json_writer.hpp"
-#include "http/server_call.hpp"
+#include "http/service_call.hpp"
 
 namespace quillmere {
 namespace {
@@ -109,10 +109,15 @@ std::string encode_create_gallery_request(const CreateGalleryRequest& r) {
 
 Result<CreateGalleryResponse> create_gallery(http::HttpClient& client, std::string_view server_url,
                                              const std::string& api_key, const CreateGalleryRequest& request) {
-  http::Request post = http::service_request(http::Method::Post, server_url, http::ServicePath("/galleries"), &api_key);
-  post.json_body(encode_create_gallery_request(request));
-
-  auto reply = http::send_service_request(client, post, kGalleryCodes, kDefault);
+  auto reply = http::send_call(client,
+                               {.method = http::Method::Post,
+                                .server_url = server_url,
+                                .path = http::ServicePath("/galleries"),
+                                .api_key = &api_key,
+                                .body = http::JsonBody{encode_create_gallery_request(request)},
+                                .codes = kGalleryCodes,
+                                .fallback = kDefault},
+                               http::ReplyInMemory{});
   if (!reply) return fail(std::move(reply.error()));
 
   auto text = reply->text();

@@ -9,7 +9,7 @@
 #include "core/exception_text.hpp"
 #include "core/os_error.hpp"
 #include "core/parallel_for.hpp"
-#include "http/server_call.hpp"
+#include "http/service_call.hpp"
 
 namespace quillmere::selection {
 namespace {
@@ -24,15 +24,15 @@ Result<MediaFile> fetch_media_file(const ServiceAccess& access, const SharedMedi
   if (!folder) return fail(fallback.with_detail(os_error_text(folder.error())));
   auto file = MediaFile::create(*folder);
   if (!file) return fail(fallback.with_detail(os_error_text(file.error())));
-  http::ServicePath path("/galleries/");
-  path.segment(access.gallery_id).then("/photos/").segment(photo_id).then(file_path);
-  http::Request request = http::service_request(http::Method::Get, access.server_url, path, &access.api_key);
-  request.reply_limit(http::kMediaReplyLimit).reply_to_file(file->fd());
-
-  http::HttpClient client = http::build_http_client();
-  auto response = http::send_service_request(client, request, {}, fallback);
-  if (!response) return fail(std::move(response.error()));
-  if (auto bytes = response->bytes(); !bytes) return fail(http::transport_failure(bytes.error(), fallback));
+  const Status fetched = http::call_into_file(
+      {.method = http::Method::Get,
+       .server_url = access.server_url,
+       .path = http::ServicePath("/galleries/").segment(access.gallery_id).then("/photos/").segment(photo_id).then(
+           file_path),
+       .api_key = &access.api_key,
+       .fallback = fallback},
+      file->fd());
+  if (!fetched) return fail(fetched.error());
   if (const int error_number = file->finish(); error_number != 0) {
     return fail(fallback.with_detail(os_error_text(error_number)));
   }

@@ -1,22 +1,19 @@
 #include "selection/selection_fetch.hpp"
 
-#include "http/server_call.hpp"
+#include "http/service_call.hpp"
 
 namespace quillmere::selection {
 namespace {
 
 Result<std::vector<SelectedPhoto>> fetch_photo_list(const ServiceAccess& access, std::string_view list_path,
                                                     ErrorCode default_error) {
-  const http::DefaultError fallback(default_error);
-  http::ServicePath path("/galleries/");
-  path.segment(access.gallery_id).then(list_path);
-  const http::Request request = http::service_request(http::Method::Get, access.server_url, path, &access.api_key);
-
-  http::HttpClient client = http::build_http_client();
-  auto response = http::send_service_request(client, request, {}, fallback);
-  if (!response) return fail(std::move(response.error()));
-  auto reply = http::read_json_reply(*response, [](std::string_view body) { return parse_selections_response(body); },
-                                     fallback);
+  auto reply = http::call_for_record(
+      {.method = http::Method::Get,
+       .server_url = access.server_url,
+       .path = http::ServicePath("/galleries/").segment(access.gallery_id).then(list_path),
+       .api_key = &access.api_key,
+       .fallback = http::DefaultError(default_error)},
+      [](std::string_view body) { return parse_selections_response(body); });
   if (!reply) return fail(std::move(reply.error()));
 
   std::vector<SelectedPhoto> photos;

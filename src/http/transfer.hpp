@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "http/header.hpp"
+#include "http/request.hpp"
+
+// The state of one libcurl transfer and the callbacks that fill it. Every callback is
+// noexcept: an exception never unwinds through libcurl.
+namespace quillmere::http::curl {
+
+// The status line and headers of the reply being received. libcurl reports every response
+// of a redirect chain (and interim 1xx ones); each status line starts a new one.
+struct ReplyHead {
+  int status = 0;
+  std::vector<Header> headers;
+  bool complete = false;
+};
+
+struct Transfer {
+  ReplyHead head;
+  std::string body;
+  std::size_t limit = kJsonReplyLimit;  // of a success body
+  int file = -1;                        // where a success body goes, when set
+  std::chrono::steady_clock::time_point deadline;
+  bool too_large = false;               // a success body went over its limit
+  bool error_body_cut = false;          // a non-success body reached kErrorBodyKept
+  std::size_t written = 0;              // success body bytes taken so far
+  int file_error = 0;                   // errno of a failed write to `file`
+  const Request* request = nullptr;
+  std::size_t head_bytes = 0;           // of all heads and trailers so far
+  bool head_too_large = false;          // they went over kReplyHeadLimit
+  bool body_unread = false;             // stopped at a final head whose body is not wanted
+};
+
+// A request body handed to libcurl piece by piece.
+struct BodySource {
+  std::string_view bytes;
+  std::size_t offset = 0;
+  const ReplyHead* head = nullptr;
+};
+
+// CURLOPT_HEADERFUNCTION and CURLOPT_WRITEFUNCTION with a Transfer.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* transfer) noexcept;
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* transfer) noexcept;
+// CURLOPT_XFERINFOFUNCTION with a Transfer: stops it at its deadline.
+int on_progress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept;
+// CURLOPT_READFUNCTION and CURLOPT_SEEKFUNCTION with a BodySource.
+std::size_t on_body_read(char* buffer, std::size_t size, std::size_t count, void* source) noexcept;
+int on_body_seek(void* source, curl_off_t offset, int origin) noexcept;
+
+}  // namespace quillmere::http::curl
