@@ -1,4 +1,5 @@
 // An exception out of the C++ behind a GLib callback is logged and goes no further.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
