@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace quillmere::imaging {
@@ -140,6 +141,9 @@ inline Float4 load4(const float* p) noexcept {
 
 inline Float4 broadcast(float x) noexcept { return Float4{x, x, x, x}; }
 
+// Eight floats: one AVX register, or two SSE ones where the processor has no AVX.
+using Float8 = float __attribute__((vector_size(32)));
+
 // sums[k] rounded and clamped to samples, as to_sample does, four at a time.
 template <typename T>
 void store_row(const float* sums, std::size_t n, T* out) noexcept {
@@ -157,34 +161,32 @@ void store_row(const float* sums, std::size_t n, T* out) noexcept {
   for (; k < n; ++k) out[k] = to_sample<T>(sums[k]);
 }
 
-// acc[k] = (first ? 0 : acc[k]) + weight x line[k] for k < n.
-void accumulate_row(float* acc, const float* line, float weight, std::size_t n, bool first) noexcept {
-  const Float4 w = broadcast(weight);
+// acc[k] = (first ? 0 : acc[k]) + weight x line[k] for k < n, a Vec of lanes at a time. Each
+// lane does the same operations whatever the width, so every width gives the same sums.
+template <typename Vec>
+[[gnu::always_inline]] inline void accumulate_lanes(float* acc, const float* line, float weight, std::size_t n,
+                                                    bool first) noexcept {
+  constexpr std::size_t kLanes = sizeof(Vec) / sizeof(float);
+  const Vec w = Vec{} + weight;
   std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    Float4 sum = first ? Float4{0.0F, 0.0F, 0.0F, 0.0F} : load4(acc + k);
-    sum += w * load4(line + k);
-    std::memcpy(acc + k, &sum, sizeof sum);
-  }
-  for (; k < n; ++k) acc[k] = (first ? 0.0F : acc[k]) + weight * line[k];
-}
-
-// The same eight at a time with AVX: each lane does the same operations, so the sums are
-// bit for bit those of accumulate_row.
-__attribute__((target("avx"))) void accumulate_row_avx(float* acc, const float* line, float weight, std::size_t n,
-                                                        bool first) noexcept {
-  using Float8 = float __attribute__((vector_size(32)));
-  const Float8 w = {weight, weight, weight, weight, weight, weight, weight, weight};
-  std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    Float8 sum = {};
+  for (; k + kLanes <= n; k += kLanes) {
+    Vec sum = {};
     if (!first) std::memcpy(&sum, acc + k, sizeof sum);
-    Float8 x;
+    Vec x;
     std::memcpy(&x, line + k, sizeof x);
     sum += w * x;
     std::memcpy(acc + k, &sum, sizeof sum);
   }
   for (; k < n; ++k) acc[k] = (first ? 0.0F : acc[k]) + weight * line[k];
+}
+
+void accumulate_row(float* acc, const float* line, float weight, std::size_t n, bool first) noexcept {
+  accumulate_lanes<Float4>(acc, line, weight, n, first);
+}
+
+__attribute__((target("avx"))) void accumulate_row_avx(float* acc, const float* line, float weight, std::size_t n,
+                                                        bool first) noexcept {
+  accumulate_lanes<Float8>(acc, line, weight, n, first);
 }
 
 // Floats per pixel in the horizontal pass: RGB is padded to four so that each tap is one
@@ -216,44 +218,12 @@ void add_boxed_row(const T* source, std::uint32_t width, std::uint32_t box, floa
   }
 }
 
-// A loaded row filtered horizontally into `out` (target width x C floats).
+// A loaded row of four floats per pixel filtered horizontally into `out` (target width x C
+// floats). An even and an odd tap go in one eight-wide multiply-add, the even sum in the low
+// half and the odd in the high: two interleaved sums halve the wait on each addition.
 template <std::size_t C>
-void filter_row(const float* line, const Kernel& kernel, float* out) noexcept {
-  constexpr std::size_t P = kPadded<C>;
-  const std::size_t target = kernel.first.size();
-  for (std::size_t i = 0; i < target; ++i) {
-    const float* w = kernel.weights.data() + kernel.offset[i];
-    const float* s = line + std::size_t{kernel.first[i]} * P;
-    const std::uint32_t count = kernel.count[i];
-    float acc[P] = {};
-    if constexpr (P == 4) {
-      // Two interleaved sums (even and odd taps) halve the wait on each addition.
-      Float4 even = {0.0F, 0.0F, 0.0F, 0.0F};
-      Float4 odd = {0.0F, 0.0F, 0.0F, 0.0F};
-      std::uint32_t t = 0;
-      for (; t + 2 <= count; t += 2) {
-        even += broadcast(w[t]) * load4(s + std::size_t{t} * 4);
-        odd += broadcast(w[t + 1]) * load4(s + std::size_t{t + 1} * 4);
-      }
-      if (t < count) even += broadcast(w[t]) * load4(s + std::size_t{t} * 4);
-      const Float4 sum = even + odd;
-      std::memcpy(acc, &sum, sizeof acc);
-    } else {
-      for (std::uint32_t t = 0; t < count; ++t) {
-        for (std::size_t c = 0; c < P; ++c) acc[c] += w[t] * s[std::size_t{t} * P + c];
-      }
-    }
-    for (std::size_t c = 0; c < C; ++c) out[i * C + c] = acc[c];
-  }
-}
-
-// filter_row for four floats per pixel with AVX: an even and an odd tap in one eight-wide
-// multiply-add, the even sum in the low half and the odd in the high, so the sums are bit for
-// bit those of filter_row.
-template <std::size_t C>
-__attribute__((target("avx"))) void filter_row_avx(const float* line, const Kernel& kernel, float* out) noexcept {
+[[gnu::always_inline]] inline void filter_pixels4(const float* line, const Kernel& kernel, float* out) noexcept {
   static_assert(kPadded<C> == 4);
-  using Float8 = float __attribute__((vector_size(32)));
   const std::size_t target = kernel.first.size();
   for (std::size_t i = 0; i < target; ++i) {
     const float* w = kernel.weights.data() + kernel.offset[i];
@@ -269,14 +239,35 @@ __attribute__((target("avx"))) void filter_row_avx(const float* line, const Kern
     }
     Float4 even = {both[0], both[1], both[2], both[3]};
     const Float4 odd = {both[4], both[5], both[6], both[7]};
-    if (t < count) {
-      Float4 pixel;
-      std::memcpy(&pixel, s + std::size_t{t} * 4, sizeof pixel);
-      even += Float4{w[t], w[t], w[t], w[t]} * pixel;
-    }
+    if (t < count) even += broadcast(w[t]) * load4(s + std::size_t{t} * 4);
     const Float4 sum = even + odd;
     for (std::size_t c = 0; c < C; ++c) out[i * C + c] = sum[c];
   }
+}
+
+// A loaded row filtered horizontally into `out` (target width x C floats).
+template <std::size_t C>
+void filter_row(const float* line, const Kernel& kernel, float* out) noexcept {
+  constexpr std::size_t P = kPadded<C>;
+  if constexpr (P == 4) {
+    filter_pixels4<C>(line, kernel, out);
+  } else {
+    const std::size_t target = kernel.first.size();
+    for (std::size_t i = 0; i < target; ++i) {
+      const float* w = kernel.weights.data() + kernel.offset[i];
+      const float* s = line + std::size_t{kernel.first[i]} * P;
+      float acc[P] = {};
+      for (std::uint32_t t = 0; t < kernel.count[i]; ++t) {
+        for (std::size_t c = 0; c < P; ++c) acc[c] += w[t] * s[std::size_t{t} * P + c];
+      }
+      for (std::size_t c = 0; c < C; ++c) out[i * C + c] = acc[c];
+    }
+  }
+}
+
+template <std::size_t C>
+__attribute__((target("avx"))) void filter_row_avx(const float* line, const Kernel& kernel, float* out) noexcept {
+  filter_pixels4<C>(line, kernel, out);
 }
 
 // The row passes for this processor: AVX where it has it.
@@ -314,109 +305,200 @@ struct Streaming {
   RowsPassed& passed;
 };
 
+// One resize worked out: the plan and kernel of each axis, and the row passes for this processor.
+template <typename T, std::size_t C>
+struct ResizePlan {
+  RasterRows<T> source;
+  Size size;
+  Axis ax;
+  Axis ay;
+  Kernel columns;
+  Kernel rows;
+  RowPasses passes;
+
+  ResizePlan(RasterRows<T> from, Size to, Extent extent)
+      : source(from),
+        size(to),
+        ax(plan_axis(from.width, to.width, extent.width)),
+        ay(plan_axis(from.height, to.height, extent.height)),
+        columns(horizontal() ? make_kernel(ax.samples, to.width, ax.extent) : Kernel{}),
+        rows(vertical() ? make_kernel(ay.samples, to.height, ay.extent) : Kernel{}),
+        passes(RowPasses::detect()) {}
+
+  bool horizontal() const noexcept { return !ax.identity; }
+  bool vertical() const noexcept { return !ay.identity; }
+  std::size_t row_samples() const noexcept { return std::size_t{size.width} * C; }
+  // The (boxed) source rows output row y reads: [window_first(y), window_first(y) + window_count(y)).
+  std::uint32_t window_first(std::uint32_t y) const noexcept { return vertical() ? rows.first[y] : y; }
+  std::uint32_t window_count(std::uint32_t y) const noexcept { return vertical() ? rows.count[y] : 1; }
+  // The first source row output row y reads.
+  std::uint32_t first_source_row(std::uint32_t y) const noexcept { return window_first(y) * ay.box; }
+};
+
+// Boxed source row y (ay.box source rows, ax.box pixels per sample, averaged) as floats,
+// kPadded<C> per sample.
+template <typename T, std::size_t C>
+void read_boxed_row(const ResizePlan<T, C>& plan, std::uint32_t y, std::span<float> line) noexcept {
+  constexpr std::size_t P = kPadded<C>;
+  const RasterRows<T>& source = plan.source;
+  const std::uint32_t xbox = plan.ax.box;
+  const std::uint32_t top = y * plan.ay.box;
+  const std::uint32_t bottom = std::min(source.height, top + plan.ay.box);
+  if (xbox == 1 && plan.ay.box == 1) {
+    load_row<T, C>(source.row(y), source.width, line.data());
+    return;
+  }
+  std::ranges::fill(line, 0.0F);
+  for (std::uint32_t sy = top; sy < bottom; ++sy) add_boxed_row<T, C>(source.row(sy), source.width, xbox, line.data());
+  for (std::uint32_t b = 0; b < plan.ax.samples; ++b) {
+    const std::uint32_t cols = std::min(xbox, source.width - b * xbox);
+    const float scale = 1.0F / static_cast<float>(std::uint64_t{cols} * (bottom - top));
+    for (std::size_t c = 0; c < C; ++c) line[b * P + c] *= scale;
+  }
+}
+
+// The horizontal stage of one band: boxed source rows filtered horizontally, in order, kept
+// in a ring as long as a window of the vertical pass needs them.
+template <typename T, std::size_t C>
+class HorizontalRows {
+ public:
+  // `arriving`, when the source rows are still being written, says which are in.
+  HorizontalRows(const ResizePlan<T, C>& plan, const RowProgress* arriving)
+      : plan_(plan),
+        arriving_(arriving),
+        ring_rows_(plan.vertical() ? plan.rows.max_count : 1),
+        ring_(ring_rows_ * plan.row_samples()),
+        line_(std::size_t{plan.ax.samples} * kPadded<C>) {}
+
+  // Makes rows [first, first + count) ready; false when the source rows stopped arriving.
+  bool ready(std::uint32_t first, std::uint32_t count) {
+    next_ = std::max<std::int64_t>(next_, first);
+    for (; next_ < std::int64_t{first} + count; ++next_) {
+      if (!produce(static_cast<std::uint32_t>(next_))) return false;
+    }
+    return true;
+  }
+
+  // Row y, once ready and while its window lasts.
+  const float* row(std::uint32_t y) const noexcept { return ring_.data() + (y % ring_rows_) * plan_.row_samples(); }
+
+ private:
+  bool produce(std::uint32_t y) {
+    const std::uint32_t bottom = std::min(plan_.source.height, y * plan_.ay.box + plan_.ay.box);
+    if (arriving_ != nullptr && !arriving_->wait_for(bottom)) return false;
+    read_boxed_row(plan_, y, line_);
+    float* slot = ring_.data() + (y % ring_rows_) * plan_.row_samples();
+    if (plan_.horizontal()) {
+      plan_.passes.template filter<C>(line_.data(), plan_.columns, slot);
+    } else {
+      pack_row<C>(line_.data(), plan_.size.width, slot);
+    }
+    return true;
+  }
+
+  const ResizePlan<T, C>& plan_;
+  const RowProgress* arriving_;
+  std::size_t ring_rows_;
+  std::vector<float> ring_;
+  std::vector<float> line_;
+  std::int64_t next_ = -1;  // first row not yet in the ring
+};
+
+// The vertical stage: output row y from its window of ready horizontal rows, through `sums`
+// (a row of floats).
+template <typename T, std::size_t C>
+void vertical_pass(const ResizePlan<T, C>& plan, const HorizontalRows<T, C>& rows, std::uint32_t y,
+                   std::span<float> sums, T* target) noexcept {
+  const std::size_t n = plan.row_samples();
+  if (!plan.vertical()) return store_row(rows.row(y), n, target);
+  const std::uint32_t first = plan.rows.first[y];
+  const float* w = plan.rows.weights.data() + plan.rows.offset[y];
+  for (std::uint32_t t = 0; t < plan.rows.count[y]; ++t) plan.passes.accumulate(sums.data(), rows.row(first + t), w[t], n, t == 0);
+  store_row(sums.data(), n, target);
+}
+
+// For the bands of a resize of arriving rows, the lowest source row each may still read;
+// `passed` hears the lowest of them all whenever a band moves on.
+class BandFloors {
+ public:
+  BandFloors(std::size_t bands, std::uint32_t height, RowsPassed& passed) : floors_(bands), height_(height), passed_(passed) {}
+
+  void start(std::size_t band, std::uint32_t row) noexcept { floors_[band].store(row); }
+
+  // Band `band` reads no source row below `row` from now on.
+  void move_on(std::size_t band, std::uint32_t row) noexcept {
+    if (floors_[band].load(std::memory_order_relaxed) == row) return;
+    floors_[band].store(row, std::memory_order_release);
+    std::uint32_t all = height_;
+    for (const auto& floor : floors_) all = std::min(all, floor.load(std::memory_order_acquire));
+    passed_.passed(all);
+  }
+
+ private:
+  std::vector<std::atomic<std::uint32_t>> floors_;
+  std::uint32_t height_;
+  RowsPassed& passed_;
+};
+
+// Output rows [begin, end) of one band; `floors`, when the source rows are still arriving,
+// follows where the band reads.
+struct Band {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  const RowProgress* arriving = nullptr;
+  BandFloors* floors = nullptr;
+  std::size_t index = 0;
+};
+
+template <typename T, std::size_t C>
+void fit_band(const ResizePlan<T, C>& plan, Raster<T>& out, const Band& band) {
+  HorizontalRows<T, C> rows(plan, band.arriving);
+  std::vector<float> sums(plan.vertical() ? plan.row_samples() : 0);
+  for (std::uint32_t y = band.begin; y < band.end; ++y) {
+    if (band.floors != nullptr) band.floors->move_on(band.index, plan.first_source_row(y));
+    if (!rows.ready(plan.window_first(y), plan.window_count(y))) return;  // abandoned: the result is not wanted
+    vertical_pass(plan, rows, y, sums, out.row(y));
+  }
+  if (band.floors != nullptr) band.floors->move_on(band.index, plan.source.height);
+}
+
+// A resize of finished rows: one range per thread, since each range refills its ring at its
+// top edge and small ranges would filter the rows there again.
+template <typename T, std::size_t C>
+void fit_in_ranges(const ResizePlan<T, C>& plan, Raster<T>& out, Threads threads) {
+  const std::size_t height = plan.size.height;
+  const std::size_t per_thread = height / threads.resolve();
+  parallel_for(height, threads, std::max<std::size_t>(16, per_thread), [&](std::size_t begin, std::size_t end) {
+    fit_band(plan, out, Band{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
+  });
+}
+
+// A resize of arriving rows: one band per thread, each following the decoder down its part of
+// the image.
+template <typename T, std::size_t C>
+void fit_following_rows(const ResizePlan<T, C>& plan, Raster<T>& out, Threads threads, const Streaming& streaming) {
+  const std::size_t height = plan.size.height;
+  const std::size_t bands = std::clamp<std::size_t>(height / 16, 1, threads.resolve());
+  const auto band_start = [&](std::size_t band) { return static_cast<std::uint32_t>(height * band / bands); };
+  BandFloors floors(bands, plan.source.height, streaming.passed);
+  for (std::size_t band = 0; band < bands; ++band) floors.start(band, plan.first_source_row(band_start(band)));
+  parallel_for(bands, threads, 1, [&](std::size_t first_band, std::size_t end_band) {
+    for (std::size_t band = first_band; band < end_band; ++band) {
+      fit_band(plan, out, Band{band_start(band), band_start(band + 1), &streaming.arriving, &floors, band});
+    }
+  });
+}
+
 template <typename T, std::size_t C>
 Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Extent extent,
                           const Streaming* streaming) {
-  constexpr std::size_t P = kPadded<C>;
+  const ResizePlan<T, C> plan(source, size, extent);
   Raster<T> out(size.width, size.height, source.channels);
-  const Axis ax = plan_axis(source.width, size.width, extent.width);
-  const Axis ay = plan_axis(source.height, size.height, extent.height);
-  const bool horizontal = !ax.identity;
-  const bool vertical = !ay.identity;
-  const Kernel columns = horizontal ? make_kernel(ax.samples, size.width, ax.extent) : Kernel{};
-  const Kernel rows = vertical ? make_kernel(ay.samples, size.height, ay.extent) : Kernel{};
-  const std::size_t row_samples = std::size_t{size.width} * C;
-  const RowPasses passes = RowPasses::detect();
-
-  // The first source row that output row y reads.
-  const auto first_source_row = [&](std::size_t y) {
-    return (vertical ? rows.first[y] : static_cast<std::uint32_t>(y)) * ay.box;
-  };
-  // When streaming, the lowest source row each band may still read, and a report of the lowest
-  // of them all once a band has moved on.
-  std::vector<std::atomic<std::uint32_t>> lowest;
-  const auto move_on = [&](std::atomic<std::uint32_t>& mine, std::uint32_t row) {
-    mine.store(row, std::memory_order_release);
-    std::uint32_t all = source.height;
-    for (const auto& band : lowest) all = std::min(all, band.load(std::memory_order_acquire));
-    streaming->passed.passed(all);
-  };
-
-  // Output rows [begin, end); `low` is the band's lowest source row when streaming.
-  const auto fit_rows = [&](std::size_t begin, std::size_t end, std::atomic<std::uint32_t>* low) {
-    // Horizontally filtered (boxed) source rows, kept in a ring as long as a window needs them.
-    const std::size_t ring_rows = vertical ? rows.max_count : 1;
-    std::vector<float> ring(ring_rows * row_samples);
-    std::vector<float> line(std::size_t{ax.samples} * P);
-    std::vector<const float*> window(ring_rows);
-    std::vector<float> sums(vertical ? row_samples : 0);
-    std::int64_t next = -1;  // first (boxed) source row not yet in the ring
-    bool abandoned = false;  // the source rows stopped arriving: the result is not wanted
-    const auto produce = [&](std::uint32_t y) {
-      float* slot = ring.data() + (y % ring_rows) * row_samples;
-      const std::uint32_t top = y * ay.box;
-      const std::uint32_t bottom = std::min(source.height, top + ay.box);
-      if (streaming != nullptr && !streaming->arriving.wait_for(bottom)) {
-        abandoned = true;
-        return;
-      }
-      if (ax.box == 1 && ay.box == 1) {
-        load_row<T, C>(source.row(y), source.width, line.data());
-      } else {
-        std::fill(line.begin(), line.end(), 0.0F);
-        for (std::uint32_t sy = top; sy < bottom; ++sy) add_boxed_row<T, C>(source.row(sy), source.width, ax.box, line.data());
-        for (std::uint32_t b = 0; b < ax.samples; ++b) {
-          const std::uint32_t cols = std::min(ax.box, source.width - b * ax.box);
-          const float scale = 1.0F / static_cast<float>(std::uint64_t{cols} * (bottom - top));
-          for (std::size_t c = 0; c < C; ++c) line[b * P + c] *= scale;
-        }
-      }
-      if (horizontal) {
-        passes.filter<C>(line.data(), columns, slot);
-      } else {
-        pack_row<C>(line.data(), size.width, slot);
-      }
-    };
-    for (auto y = static_cast<std::uint32_t>(begin); y < end; ++y) {
-      const std::uint32_t first = vertical ? rows.first[y] : y;
-      const std::uint32_t count = vertical ? rows.count[y] : 1;
-      if (low != nullptr && first_source_row(y) != low->load(std::memory_order_relaxed)) move_on(*low, first_source_row(y));
-      if (next < first) next = first;
-      for (; next < static_cast<std::int64_t>(first) + count && !abandoned; ++next) produce(static_cast<std::uint32_t>(next));
-      if (abandoned) return;
-      T* target = out.row(y);
-      if (!vertical) {
-        const float* only = ring.data() + (y % ring_rows) * row_samples;
-        store_row(only, row_samples, target);
-        continue;
-      }
-      const float* w = rows.weights.data() + rows.offset[y];
-      for (std::uint32_t t = 0; t < count; ++t) window[t] = ring.data() + ((first + t) % ring_rows) * row_samples;
-      float* acc = sums.data();
-      passes.accumulate(acc, window[0], w[0], row_samples, true);
-      for (std::uint32_t t = 1; t < count; ++t) passes.accumulate(acc, window[t], w[t], row_samples, false);
-      store_row(acc, row_samples, target);
-    }
-    if (low != nullptr) move_on(*low, source.height);
-  };
-
-  const std::size_t workers = threads.resolve();
   if (streaming == nullptr) {
-    // One range per thread: each range refills its ring at its top edge, so small ranges
-    // would filter the rows there again.
-    const std::size_t per_thread = std::size_t{size.height} / workers;
-    parallel_for(size.height, threads, std::max<std::size_t>(16, per_thread),
-                 [&](std::size_t begin, std::size_t end) { fit_rows(begin, end, nullptr); });
-    return out;
+    fit_in_ranges(plan, out, threads);
+  } else {
+    fit_following_rows(plan, out, threads, *streaming);
   }
-  // One band per thread, each following the decoder down its part of the image.
-  const std::size_t bands = std::clamp<std::size_t>(size.height / 16, 1, workers);
-  const auto band_start = [&](std::size_t band) { return std::size_t{size.height} * band / bands; };
-  lowest = std::vector<std::atomic<std::uint32_t>>(bands);
-  for (std::size_t band = 0; band < bands; ++band) lowest[band].store(first_source_row(band_start(band)));
-  parallel_for(bands, threads, 1, [&](std::size_t first_band, std::size_t end_band) {
-    for (std::size_t band = first_band; band < end_band; ++band) fit_rows(band_start(band), band_start(band + 1), &lowest[band]);
-  });
   return out;
 }
 
