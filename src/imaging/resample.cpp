@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace quillmere::imaging {
@@ -143,50 +144,56 @@ inline Float4 broadcast(float x) noexcept { return Float4{x, x, x, x}; }
 
 // Eight floats: one AVX register, or two SSE ones where the processor has no AVX.
 using Float8 = float __attribute__((vector_size(32)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
 
-// sums[k] rounded and clamped to samples, as to_sample does, four at a time.
-template <typename T>
-void store_row(const float* sums, std::size_t n, T* out) noexcept {
-  using Int4 = std::int32_t __attribute__((vector_size(16)));
-  const Float4 zero = broadcast(0.0F);
-  const Float4 top = broadcast(static_cast<float>(std::numeric_limits<T>::max()));
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    Float4 v = load4(sums + k);
-    v = v > zero ? v : zero;  // NaN gives 0
-    v = v < top ? v : top;
-    const Int4 rounded = __builtin_convertvector(v + broadcast(0.5F), Int4);
-    for (std::size_t j = 0; j < 4; ++j) out[k + j] = static_cast<T>(rounded[j]);
-  }
-  for (; k < n; ++k) out[k] = to_sample<T>(sums[k]);
-}
-
-// acc[k] = (first ? 0 : acc[k]) + weight x line[k] for k < n, a Vec of lanes at a time. Each
-// lane does the same operations whatever the width, so every width gives the same sums.
-template <typename Vec>
-[[gnu::always_inline]] inline void accumulate_lanes(float* acc, const float* line, float weight, std::size_t n,
-                                                    bool first) noexcept {
+// out[k] = the weighted sum of rows[t][k] over the taps, rounded and clamped as to_sample does,
+// for k < n. Each sum starts at 0 and adds the taps in order, kUnroll Vecs of lanes at a time
+// and one sample at a time at the end: every lane does the same operations whatever the width,
+// so every width gives the same samples. No row of sums goes through memory.
+template <typename Vec, typename T>
+[[gnu::always_inline]] inline void blend_lanes(const float* const* rows, const float* weights, std::uint32_t taps,
+                                               std::size_t n, T* out) noexcept {
+  using Int = std::conditional_t<sizeof(Vec) == sizeof(Float4), Int4, Int8>;
   constexpr std::size_t kLanes = sizeof(Vec) / sizeof(float);
-  const Vec w = Vec{} + weight;
+  constexpr std::size_t kUnroll = 4;
+  constexpr std::size_t kStep = kLanes * kUnroll;
+  const Vec zero = {};
+  const Vec top = zero + static_cast<float>(std::numeric_limits<T>::max());
   std::size_t k = 0;
-  for (; k + kLanes <= n; k += kLanes) {
-    Vec sum = {};
-    if (!first) std::memcpy(&sum, acc + k, sizeof sum);
-    Vec x;
-    std::memcpy(&x, line + k, sizeof x);
-    sum += w * x;
-    std::memcpy(acc + k, &sum, sizeof sum);
+  for (; k + kStep <= n; k += kStep) {
+    Vec sums[kUnroll] = {};
+    for (std::uint32_t t = 0; t < taps; ++t) {
+      const Vec w = zero + weights[t];
+      for (std::size_t u = 0; u < kUnroll; ++u) {
+        Vec x;
+        std::memcpy(&x, rows[t] + k + u * kLanes, sizeof x);
+        sums[u] += w * x;
+      }
+    }
+    for (std::size_t u = 0; u < kUnroll; ++u) {
+      Vec v = sums[u] > zero ? sums[u] : zero;  // NaN gives 0
+      v = v < top ? v : top;
+      const Int rounded = __builtin_convertvector(v + 0.5F, Int);
+      for (std::size_t j = 0; j < kLanes; ++j) out[k + u * kLanes + j] = static_cast<T>(rounded[j]);
+    }
   }
-  for (; k < n; ++k) acc[k] = (first ? 0.0F : acc[k]) + weight * line[k];
+  for (; k < n; ++k) {
+    float sum = 0.0F;
+    for (std::uint32_t t = 0; t < taps; ++t) sum += weights[t] * rows[t][k];
+    out[k] = to_sample<T>(sum);
+  }
 }
 
-void accumulate_row(float* acc, const float* line, float weight, std::size_t n, bool first) noexcept {
-  accumulate_lanes<Float4>(acc, line, weight, n, first);
+template <typename T>
+void blend_rows(const float* const* rows, const float* weights, std::uint32_t taps, std::size_t n, T* out) noexcept {
+  blend_lanes<Float4>(rows, weights, taps, n, out);
 }
 
-__attribute__((target("avx"))) void accumulate_row_avx(float* acc, const float* line, float weight, std::size_t n,
-                                                        bool first) noexcept {
-  accumulate_lanes<Float8>(acc, line, weight, n, first);
+template <typename T>
+__attribute__((target("avx"))) void blend_rows_avx(const float* const* rows, const float* weights, std::uint32_t taps,
+                                                    std::size_t n, T* out) noexcept {
+  blend_lanes<Float8>(rows, weights, taps, n, out);
 }
 
 // Floats per pixel in the horizontal pass: RGB is padded to four so that each tap is one
@@ -196,11 +203,39 @@ constexpr std::size_t kPadded = C == 3 ? 4 : C;
 
 // A source row as floats, kPadded<C> per pixel, padding 0.
 template <typename T, std::size_t C>
-void load_row(const T* source, std::uint32_t width, float* line) noexcept {
+void load_pixels(const T* source, std::size_t begin, std::size_t end, float* line) noexcept {
   constexpr std::size_t P = kPadded<C>;
-  for (std::size_t x = 0; x < width; ++x) {
+  for (std::size_t x = begin; x < end; ++x) {
     for (std::size_t c = 0; c < C; ++c) line[x * P + c] = static_cast<float>(source[x * C + c]);
     for (std::size_t c = C; c < P; ++c) line[x * P + c] = 0.0F;
+  }
+}
+
+// 8-bit rows go sixteen floats at a time: the bytes of 16 / kPadded<C> pixels, spread to
+// their padded places (padding from a zero byte), converted in one vector.
+template <std::size_t C>
+void load_pixels_u8(const std::uint8_t* source, std::size_t width, float* line) noexcept {
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+  using Float16 = float __attribute__((vector_size(64)));
+  constexpr std::size_t P = kPadded<C>;
+  constexpr std::size_t kPixels = 16 / P;
+  std::size_t x = 0;
+  for (; x + kPixels <= width; x += kPixels) {
+    Bytes16 bytes = {};
+    std::memcpy(&bytes, source + x * C, kPixels * C);
+    if constexpr (C == 3) bytes = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 15, 3, 4, 5, 15, 6, 7, 8, 15, 9, 10, 11, 15);
+    const Float16 floats = __builtin_convertvector(bytes, Float16);
+    std::memcpy(line + x * P, &floats, sizeof floats);
+  }
+  load_pixels<std::uint8_t, C>(source, x, width, line);
+}
+
+template <typename T, std::size_t C>
+void load_row(const T* source, std::uint32_t width, float* line) noexcept {
+  if constexpr (std::is_same_v<T, std::uint8_t>) {
+    load_pixels_u8<C>(source, width, line);
+  } else {
+    load_pixels<T, C>(source, 0, width, line);
   }
 }
 
@@ -272,12 +307,12 @@ __attribute__((target("avx"))) void filter_row_avx(const float* line, const Kern
 
 // The row passes for this processor: AVX where it has it.
 struct RowPasses {
-  void (*accumulate)(float*, const float*, float, std::size_t, bool) noexcept;
-  bool avx;
+  bool avx = __builtin_cpu_supports("avx") != 0;
 
-  static RowPasses detect() noexcept {
-    const bool avx = __builtin_cpu_supports("avx") != 0;
-    return {avx ? accumulate_row_avx : accumulate_row, avx};
+  template <typename T>
+  void blend(const float* const* rows, const float* weights, std::uint32_t taps, std::size_t n, T* out) const noexcept {
+    if (avx) return blend_rows_avx(rows, weights, taps, n, out);
+    blend_rows(rows, weights, taps, n, out);
   }
 
   template <std::size_t C>
@@ -323,7 +358,7 @@ struct ResizePlan {
         ay(plan_axis(from.height, to.height, extent.height)),
         columns(horizontal() ? make_kernel(ax.samples, to.width, ax.extent) : Kernel{}),
         rows(vertical() ? make_kernel(ay.samples, to.height, ay.extent) : Kernel{}),
-        passes(RowPasses::detect()) {}
+        passes() {}
 
   bool horizontal() const noexcept { return !ax.identity; }
   bool vertical() const noexcept { return !ay.identity; }
@@ -404,17 +439,22 @@ class HorizontalRows {
   std::int64_t next_ = -1;  // first row not yet in the ring
 };
 
-// The vertical stage: output row y from its window of ready horizontal rows, through `sums`
-// (a row of floats).
+// The vertical stage: output row y from its window of ready horizontal rows, listed in
+// `window` (room for a pointer per tap).
 template <typename T, std::size_t C>
 void vertical_pass(const ResizePlan<T, C>& plan, const HorizontalRows<T, C>& rows, std::uint32_t y,
-                   std::span<float> sums, T* target) noexcept {
+                   std::span<const float*> window, T* target) noexcept {
   const std::size_t n = plan.row_samples();
-  if (!plan.vertical()) return store_row(rows.row(y), n, target);
+  if (!plan.vertical()) {
+    // One tap of weight 1: the row itself, rounded and clamped.
+    window[0] = rows.row(y);
+    constexpr float kOne = 1.0F;
+    return plan.passes.blend(window.data(), &kOne, 1, n, target);
+  }
   const std::uint32_t first = plan.rows.first[y];
-  const float* w = plan.rows.weights.data() + plan.rows.offset[y];
-  for (std::uint32_t t = 0; t < plan.rows.count[y]; ++t) plan.passes.accumulate(sums.data(), rows.row(first + t), w[t], n, t == 0);
-  store_row(sums.data(), n, target);
+  const std::uint32_t taps = plan.rows.count[y];
+  for (std::uint32_t t = 0; t < taps; ++t) window[t] = rows.row(first + t);
+  plan.passes.blend(window.data(), plan.rows.weights.data() + plan.rows.offset[y], taps, n, target);
 }
 
 // For the bands of a resize of arriving rows, the lowest source row each may still read;
@@ -453,11 +493,11 @@ struct Band {
 template <typename T, std::size_t C>
 void fit_band(const ResizePlan<T, C>& plan, Raster<T>& out, const Band& band) {
   HorizontalRows<T, C> rows(plan, band.arriving);
-  std::vector<float> sums(plan.vertical() ? plan.row_samples() : 0);
+  std::vector<const float*> window(std::max(plan.rows.max_count, 1U));
   for (std::uint32_t y = band.begin; y < band.end; ++y) {
     if (band.floors != nullptr) band.floors->move_on(band.index, plan.first_source_row(y));
     if (!rows.ready(plan.window_first(y), plan.window_count(y))) return;  // abandoned: the result is not wanted
-    vertical_pass(plan, rows, y, sums, out.row(y));
+    vertical_pass(plan, rows, y, window, out.row(y));
   }
   if (band.floors != nullptr) band.floors->move_on(band.index, plan.source.height);
 }
