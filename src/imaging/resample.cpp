@@ -203,39 +203,11 @@ constexpr std::size_t kPadded = C == 3 ? 4 : C;
 
 // A source row as floats, kPadded<C> per pixel, padding 0.
 template <typename T, std::size_t C>
-void load_pixels(const T* source, std::size_t begin, std::size_t end, float* line) noexcept {
+void load_row(const T* source, std::uint32_t width, float* line) noexcept {
   constexpr std::size_t P = kPadded<C>;
-  for (std::size_t x = begin; x < end; ++x) {
+  for (std::size_t x = 0; x < width; ++x) {
     for (std::size_t c = 0; c < C; ++c) line[x * P + c] = static_cast<float>(source[x * C + c]);
     for (std::size_t c = C; c < P; ++c) line[x * P + c] = 0.0F;
-  }
-}
-
-// 8-bit rows go sixteen floats at a time: the bytes of 16 / kPadded<C> pixels, spread to
-// their padded places (padding from a zero byte), converted in one vector.
-template <std::size_t C>
-void load_pixels_u8(const std::uint8_t* source, std::size_t width, float* line) noexcept {
-  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-  using Float16 = float __attribute__((vector_size(64)));
-  constexpr std::size_t P = kPadded<C>;
-  constexpr std::size_t kPixels = 16 / P;
-  std::size_t x = 0;
-  for (; x + kPixels <= width; x += kPixels) {
-    Bytes16 bytes = {};
-    std::memcpy(&bytes, source + x * C, kPixels * C);
-    if constexpr (C == 3) bytes = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 15, 3, 4, 5, 15, 6, 7, 8, 15, 9, 10, 11, 15);
-    const Float16 floats = __builtin_convertvector(bytes, Float16);
-    std::memcpy(line + x * P, &floats, sizeof floats);
-  }
-  load_pixels<std::uint8_t, C>(source, x, width, line);
-}
-
-template <typename T, std::size_t C>
-void load_row(const T* source, std::uint32_t width, float* line) noexcept {
-  if constexpr (std::is_same_v<T, std::uint8_t>) {
-    load_pixels_u8<C>(source, width, line);
-  } else {
-    load_pixels<T, C>(source, 0, width, line);
   }
 }
 
