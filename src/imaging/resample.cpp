@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 namespace quillmere::imaging {
@@ -140,51 +142,58 @@ inline Float4 load4(const float* p) noexcept {
 
 inline Float4 broadcast(float x) noexcept { return Float4{x, x, x, x}; }
 
-// sums[k] rounded and clamped to samples, as to_sample does, four at a time.
+// Eight floats: one AVX register, or two SSE ones where the processor has no AVX.
+using Float8 = float __attribute__((vector_size(32)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
+
+// out[k] = the weighted sum of rows[t][k] over the taps, rounded and clamped as to_sample does,
+// for k < n. Each sum starts at 0 and adds the taps in order, kUnroll Vecs of lanes at a time
+// and one sample at a time at the end: every lane does the same operations whatever the width,
+// so every width gives the same samples. No row of sums goes through memory.
+template <typename Vec, typename T>
+[[gnu::always_inline]] inline void blend_lanes(const float* const* rows, const float* weights, std::uint32_t taps,
+                                               std::size_t n, T* out) noexcept {
+  using Int = std::conditional_t<sizeof(Vec) == sizeof(Float4), Int4, Int8>;
+  constexpr std::size_t kLanes = sizeof(Vec) / sizeof(float);
+  constexpr std::size_t kUnroll = 4;
+  constexpr std::size_t kStep = kLanes * kUnroll;
+  const Vec zero = {};
+  const Vec top = zero + static_cast<float>(std::numeric_limits<T>::max());
+  std::size_t k = 0;
+  for (; k + kStep <= n; k += kStep) {
+    Vec sums[kUnroll] = {};
+    for (std::uint32_t t = 0; t < taps; ++t) {
+      const Vec w = zero + weights[t];
+      for (std::size_t u = 0; u < kUnroll; ++u) {
+        Vec x;
+        std::memcpy(&x, rows[t] + k + u * kLanes, sizeof x);
+        sums[u] += w * x;
+      }
+    }
+    for (std::size_t u = 0; u < kUnroll; ++u) {
+      Vec v = sums[u] > zero ? sums[u] : zero;  // NaN gives 0
+      v = v < top ? v : top;
+      const Int rounded = __builtin_convertvector(v + 0.5F, Int);
+      for (std::size_t j = 0; j < kLanes; ++j) out[k + u * kLanes + j] = static_cast<T>(rounded[j]);
+    }
+  }
+  for (; k < n; ++k) {
+    float sum = 0.0F;
+    for (std::uint32_t t = 0; t < taps; ++t) sum += weights[t] * rows[t][k];
+    out[k] = to_sample<T>(sum);
+  }
+}
+
 template <typename T>
-void store_row(const float* sums, std::size_t n, T* out) noexcept {
-  using Int4 = std::int32_t __attribute__((vector_size(16)));
-  const Float4 zero = broadcast(0.0F);
-  const Float4 top = broadcast(static_cast<float>(std::numeric_limits<T>::max()));
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    Float4 v = load4(sums + k);
-    v = v > zero ? v : zero;  // NaN gives 0
-    v = v < top ? v : top;
-    const Int4 rounded = __builtin_convertvector(v + broadcast(0.5F), Int4);
-    for (std::size_t j = 0; j < 4; ++j) out[k + j] = static_cast<T>(rounded[j]);
-  }
-  for (; k < n; ++k) out[k] = to_sample<T>(sums[k]);
+void blend_rows(const float* const* rows, const float* weights, std::uint32_t taps, std::size_t n, T* out) noexcept {
+  blend_lanes<Float4>(rows, weights, taps, n, out);
 }
 
-// acc[k] = (first ? 0 : acc[k]) + weight x line[k] for k < n.
-void accumulate_row(float* acc, const float* line, float weight, std::size_t n, bool first) noexcept {
-  const Float4 w = broadcast(weight);
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    Float4 sum = first ? Float4{0.0F, 0.0F, 0.0F, 0.0F} : load4(acc + k);
-    sum += w * load4(line + k);
-    std::memcpy(acc + k, &sum, sizeof sum);
-  }
-  for (; k < n; ++k) acc[k] = (first ? 0.0F : acc[k]) + weight * line[k];
-}
-
-// The same eight at a time with AVX: each lane does the same operations, so the sums are
-// bit for bit those of accumulate_row.
-__attribute__((target("avx"))) void accumulate_row_avx(float* acc, const float* line, float weight, std::size_t n,
-                                                        bool first) noexcept {
-  using Float8 = float __attribute__((vector_size(32)));
-  const Float8 w = {weight, weight, weight, weight, weight, weight, weight, weight};
-  std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    Float8 sum = {};
-    if (!first) std::memcpy(&sum, acc + k, sizeof sum);
-    Float8 x;
-    std::memcpy(&x, line + k, sizeof x);
-    sum += w * x;
-    std::memcpy(acc + k, &sum, sizeof sum);
-  }
-  for (; k < n; ++k) acc[k] = (first ? 0.0F : acc[k]) + weight * line[k];
+template <typename T>
+__attribute__((target("avx"))) void blend_rows_avx(const float* const* rows, const float* weights, std::uint32_t taps,
+                                                    std::size_t n, T* out) noexcept {
+  blend_lanes<Float8>(rows, weights, taps, n, out);
 }
 
 // Floats per pixel in the horizontal pass: RGB is padded to four so that each tap is one
@@ -216,44 +225,12 @@ void add_boxed_row(const T* source, std::uint32_t width, std::uint32_t box, floa
   }
 }
 
-// A loaded row filtered horizontally into `out` (target width x C floats).
+// A loaded row of four floats per pixel filtered horizontally into `out` (target width x C
+// floats). An even and an odd tap go in one eight-wide multiply-add, the even sum in the low
+// half and the odd in the high: two interleaved sums halve the wait on each addition.
 template <std::size_t C>
-void filter_row(const float* line, const Kernel& kernel, float* out) noexcept {
-  constexpr std::size_t P = kPadded<C>;
-  const std::size_t target = kernel.first.size();
-  for (std::size_t i = 0; i < target; ++i) {
-    const float* w = kernel.weights.data() + kernel.offset[i];
-    const float* s = line + std::size_t{kernel.first[i]} * P;
-    const std::uint32_t count = kernel.count[i];
-    float acc[P] = {};
-    if constexpr (P == 4) {
-      // Two interleaved sums (even and odd taps) halve the wait on each addition.
-      Float4 even = {0.0F, 0.0F, 0.0F, 0.0F};
-      Float4 odd = {0.0F, 0.0F, 0.0F, 0.0F};
-      std::uint32_t t = 0;
-      for (; t + 2 <= count; t += 2) {
-        even += broadcast(w[t]) * load4(s + std::size_t{t} * 4);
-        odd += broadcast(w[t + 1]) * load4(s + std::size_t{t + 1} * 4);
-      }
-      if (t < count) even += broadcast(w[t]) * load4(s + std::size_t{t} * 4);
-      const Float4 sum = even + odd;
-      std::memcpy(acc, &sum, sizeof acc);
-    } else {
-      for (std::uint32_t t = 0; t < count; ++t) {
-        for (std::size_t c = 0; c < P; ++c) acc[c] += w[t] * s[std::size_t{t} * P + c];
-      }
-    }
-    for (std::size_t c = 0; c < C; ++c) out[i * C + c] = acc[c];
-  }
-}
-
-// filter_row for four floats per pixel with AVX: an even and an odd tap in one eight-wide
-// multiply-add, the even sum in the low half and the odd in the high, so the sums are bit for
-// bit those of filter_row.
-template <std::size_t C>
-__attribute__((target("avx"))) void filter_row_avx(const float* line, const Kernel& kernel, float* out) noexcept {
+[[gnu::always_inline]] inline void filter_pixels4(const float* line, const Kernel& kernel, float* out) noexcept {
   static_assert(kPadded<C> == 4);
-  using Float8 = float __attribute__((vector_size(32)));
   const std::size_t target = kernel.first.size();
   for (std::size_t i = 0; i < target; ++i) {
     const float* w = kernel.weights.data() + kernel.offset[i];
@@ -269,24 +246,45 @@ __attribute__((target("avx"))) void filter_row_avx(const float* line, const Kern
     }
     Float4 even = {both[0], both[1], both[2], both[3]};
     const Float4 odd = {both[4], both[5], both[6], both[7]};
-    if (t < count) {
-      Float4 pixel;
-      std::memcpy(&pixel, s + std::size_t{t} * 4, sizeof pixel);
-      even += Float4{w[t], w[t], w[t], w[t]} * pixel;
-    }
+    if (t < count) even += broadcast(w[t]) * load4(s + std::size_t{t} * 4);
     const Float4 sum = even + odd;
     for (std::size_t c = 0; c < C; ++c) out[i * C + c] = sum[c];
   }
 }
 
+// A loaded row filtered horizontally into `out` (target width x C floats).
+template <std::size_t C>
+void filter_row(const float* line, const Kernel& kernel, float* out) noexcept {
+  constexpr std::size_t P = kPadded<C>;
+  if constexpr (P == 4) {
+    filter_pixels4<C>(line, kernel, out);
+  } else {
+    const std::size_t target = kernel.first.size();
+    for (std::size_t i = 0; i < target; ++i) {
+      const float* w = kernel.weights.data() + kernel.offset[i];
+      const float* s = line + std::size_t{kernel.first[i]} * P;
+      float acc[P] = {};
+      for (std::uint32_t t = 0; t < kernel.count[i]; ++t) {
+        for (std::size_t c = 0; c < P; ++c) acc[c] += w[t] * s[std::size_t{t} * P + c];
+      }
+      for (std::size_t c = 0; c < C; ++c) out[i * C + c] = acc[c];
+    }
+  }
+}
+
+template <std::size_t C>
+__attribute__((target("avx"))) void filter_row_avx(const float* line, const Kernel& kernel, float* out) noexcept {
+  filter_pixels4<C>(line, kernel, out);
+}
+
 // The row passes for this processor: AVX where it has it.
 struct RowPasses {
-  void (*accumulate)(float*, const float*, float, std::size_t, bool) noexcept;
-  bool avx;
+  bool avx = __builtin_cpu_supports("avx") != 0;
 
-  static RowPasses detect() noexcept {
-    const bool avx = __builtin_cpu_supports("avx") != 0;
-    return {avx ? accumulate_row_avx : accumulate_row, avx};
+  template <typename T>
+  void blend(const float* const* rows, const float* weights, std::uint32_t taps, std::size_t n, T* out) const noexcept {
+    if (avx) return blend_rows_avx(rows, weights, taps, n, out);
+    blend_rows(rows, weights, taps, n, out);
   }
 
   template <std::size_t C>
@@ -314,109 +312,205 @@ struct Streaming {
   RowsPassed& passed;
 };
 
+// One resize worked out: the plan and kernel of each axis, and the row passes for this processor.
+template <typename T, std::size_t C>
+struct ResizePlan {
+  RasterRows<T> source;
+  Size size;
+  Axis ax;
+  Axis ay;
+  Kernel columns;
+  Kernel rows;
+  RowPasses passes;
+
+  ResizePlan(RasterRows<T> from, Size to, Extent extent)
+      : source(from),
+        size(to),
+        ax(plan_axis(from.width, to.width, extent.width)),
+        ay(plan_axis(from.height, to.height, extent.height)),
+        columns(horizontal() ? make_kernel(ax.samples, to.width, ax.extent) : Kernel{}),
+        rows(vertical() ? make_kernel(ay.samples, to.height, ay.extent) : Kernel{}),
+        passes() {}
+
+  bool horizontal() const noexcept { return !ax.identity; }
+  bool vertical() const noexcept { return !ay.identity; }
+  std::size_t row_samples() const noexcept { return std::size_t{size.width} * C; }
+  // The (boxed) source rows output row y reads: [window_first(y), window_first(y) + window_count(y)).
+  std::uint32_t window_first(std::uint32_t y) const noexcept { return vertical() ? rows.first[y] : y; }
+  std::uint32_t window_count(std::uint32_t y) const noexcept { return vertical() ? rows.count[y] : 1; }
+  // The first source row output row y reads.
+  std::uint32_t first_source_row(std::uint32_t y) const noexcept { return window_first(y) * ay.box; }
+};
+
+// Boxed source row y (ay.box source rows, ax.box pixels per sample, averaged) as floats,
+// kPadded<C> per sample.
+template <typename T, std::size_t C>
+void read_boxed_row(const ResizePlan<T, C>& plan, std::uint32_t y, std::span<float> line) noexcept {
+  constexpr std::size_t P = kPadded<C>;
+  const RasterRows<T>& source = plan.source;
+  const std::uint32_t xbox = plan.ax.box;
+  const std::uint32_t top = y * plan.ay.box;
+  const std::uint32_t bottom = std::min(source.height, top + plan.ay.box);
+  if (xbox == 1 && plan.ay.box == 1) {
+    load_row<T, C>(source.row(y), source.width, line.data());
+    return;
+  }
+  std::ranges::fill(line, 0.0F);
+  for (std::uint32_t sy = top; sy < bottom; ++sy) add_boxed_row<T, C>(source.row(sy), source.width, xbox, line.data());
+  for (std::uint32_t b = 0; b < plan.ax.samples; ++b) {
+    const std::uint32_t cols = std::min(xbox, source.width - b * xbox);
+    const float scale = 1.0F / static_cast<float>(std::uint64_t{cols} * (bottom - top));
+    for (std::size_t c = 0; c < C; ++c) line[b * P + c] *= scale;
+  }
+}
+
+// The horizontal stage of one band: boxed source rows filtered horizontally, in order, kept
+// in a ring as long as a window of the vertical pass needs them.
+template <typename T, std::size_t C>
+class HorizontalRows {
+ public:
+  // `arriving`, when the source rows are still being written, says which are in.
+  HorizontalRows(const ResizePlan<T, C>& plan, const RowProgress* arriving)
+      : plan_(plan),
+        arriving_(arriving),
+        ring_rows_(plan.vertical() ? plan.rows.max_count : 1),
+        ring_(ring_rows_ * plan.row_samples()),
+        line_(std::size_t{plan.ax.samples} * kPadded<C>) {}
+
+  // Makes rows [first, first + count) ready; false when the source rows stopped arriving.
+  bool ready(std::uint32_t first, std::uint32_t count) {
+    next_ = std::max<std::int64_t>(next_, first);
+    for (; next_ < std::int64_t{first} + count; ++next_) {
+      if (!produce(static_cast<std::uint32_t>(next_))) return false;
+    }
+    return true;
+  }
+
+  // Row y, once ready and while its window lasts.
+  const float* row(std::uint32_t y) const noexcept { return ring_.data() + (y % ring_rows_) * plan_.row_samples(); }
+
+ private:
+  bool produce(std::uint32_t y) {
+    const std::uint32_t bottom = std::min(plan_.source.height, y * plan_.ay.box + plan_.ay.box);
+    if (arriving_ != nullptr && !arriving_->wait_for(bottom)) return false;
+    read_boxed_row(plan_, y, line_);
+    float* slot = ring_.data() + (y % ring_rows_) * plan_.row_samples();
+    if (plan_.horizontal()) {
+      plan_.passes.template filter<C>(line_.data(), plan_.columns, slot);
+    } else {
+      pack_row<C>(line_.data(), plan_.size.width, slot);
+    }
+    return true;
+  }
+
+  const ResizePlan<T, C>& plan_;
+  const RowProgress* arriving_;
+  std::size_t ring_rows_;
+  std::vector<float> ring_;
+  std::vector<float> line_;
+  std::int64_t next_ = -1;  // first row not yet in the ring
+};
+
+// The vertical stage: output row y from its window of ready horizontal rows, listed in
+// `window` (room for a pointer per tap).
+template <typename T, std::size_t C>
+void vertical_pass(const ResizePlan<T, C>& plan, const HorizontalRows<T, C>& rows, std::uint32_t y,
+                   std::span<const float*> window, T* target) noexcept {
+  const std::size_t n = plan.row_samples();
+  if (!plan.vertical()) {
+    // One tap of weight 1: the row itself, rounded and clamped.
+    window[0] = rows.row(y);
+    constexpr float kOne = 1.0F;
+    return plan.passes.blend(window.data(), &kOne, 1, n, target);
+  }
+  const std::uint32_t first = plan.rows.first[y];
+  const std::uint32_t taps = plan.rows.count[y];
+  for (std::uint32_t t = 0; t < taps; ++t) window[t] = rows.row(first + t);
+  plan.passes.blend(window.data(), plan.rows.weights.data() + plan.rows.offset[y], taps, n, target);
+}
+
+// For the bands of a resize of arriving rows, the lowest source row each may still read;
+// `passed` hears the lowest of them all whenever a band moves on.
+class BandFloors {
+ public:
+  BandFloors(std::size_t bands, std::uint32_t height, RowsPassed& passed) : floors_(bands), height_(height), passed_(passed) {}
+
+  void start(std::size_t band, std::uint32_t row) noexcept { floors_[band].store(row); }
+
+  // Band `band` reads no source row below `row` from now on.
+  void move_on(std::size_t band, std::uint32_t row) noexcept {
+    if (floors_[band].load(std::memory_order_relaxed) == row) return;
+    floors_[band].store(row, std::memory_order_release);
+    std::uint32_t all = height_;
+    for (const auto& floor : floors_) all = std::min(all, floor.load(std::memory_order_acquire));
+    passed_.passed(all);
+  }
+
+ private:
+  std::vector<std::atomic<std::uint32_t>> floors_;
+  std::uint32_t height_;
+  RowsPassed& passed_;
+};
+
+// Output rows [begin, end) of one band; `floors`, when the source rows are still arriving,
+// follows where the band reads.
+struct Band {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  const RowProgress* arriving = nullptr;
+  BandFloors* floors = nullptr;
+  std::size_t index = 0;
+};
+
+template <typename T, std::size_t C>
+void fit_band(const ResizePlan<T, C>& plan, Raster<T>& out, const Band& band) {
+  HorizontalRows<T, C> rows(plan, band.arriving);
+  std::vector<const float*> window(std::max(plan.rows.max_count, 1U));
+  for (std::uint32_t y = band.begin; y < band.end; ++y) {
+    if (band.floors != nullptr) band.floors->move_on(band.index, plan.first_source_row(y));
+    if (!rows.ready(plan.window_first(y), plan.window_count(y))) return;  // abandoned: the result is not wanted
+    vertical_pass(plan, rows, y, window, out.row(y));
+  }
+  if (band.floors != nullptr) band.floors->move_on(band.index, plan.source.height);
+}
+
+// A resize of finished rows: one range per thread, since each range refills its ring at its
+// top edge and small ranges would filter the rows there again.
+template <typename T, std::size_t C>
+void fit_in_ranges(const ResizePlan<T, C>& plan, Raster<T>& out, Threads threads) {
+  const std::size_t height = plan.size.height;
+  const std::size_t per_thread = height / threads.resolve();
+  parallel_for(height, threads, std::max<std::size_t>(16, per_thread), [&](std::size_t begin, std::size_t end) {
+    fit_band(plan, out, Band{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
+  });
+}
+
+// A resize of arriving rows: one band per thread, each following the decoder down its part of
+// the image.
+template <typename T, std::size_t C>
+void fit_following_rows(const ResizePlan<T, C>& plan, Raster<T>& out, Threads threads, const Streaming& streaming) {
+  const std::size_t height = plan.size.height;
+  const std::size_t bands = std::clamp<std::size_t>(height / 16, 1, threads.resolve());
+  const auto band_start = [&](std::size_t band) { return static_cast<std::uint32_t>(height * band / bands); };
+  BandFloors floors(bands, plan.source.height, streaming.passed);
+  for (std::size_t band = 0; band < bands; ++band) floors.start(band, plan.first_source_row(band_start(band)));
+  parallel_for(bands, threads, 1, [&](std::size_t first_band, std::size_t end_band) {
+    for (std::size_t band = first_band; band < end_band; ++band) {
+      fit_band(plan, out, Band{band_start(band), band_start(band + 1), &streaming.arriving, &floors, band});
+    }
+  });
+}
+
 template <typename T, std::size_t C>
 Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Extent extent,
                           const Streaming* streaming) {
-  constexpr std::size_t P = kPadded<C>;
+  const ResizePlan<T, C> plan(source, size, extent);
   Raster<T> out(size.width, size.height, source.channels);
-  const Axis ax = plan_axis(source.width, size.width, extent.width);
-  const Axis ay = plan_axis(source.height, size.height, extent.height);
-  const bool horizontal = !ax.identity;
-  const bool vertical = !ay.identity;
-  const Kernel columns = horizontal ? make_kernel(ax.samples, size.width, ax.extent) : Kernel{};
-  const Kernel rows = vertical ? make_kernel(ay.samples, size.height, ay.extent) : Kernel{};
-  const std::size_t row_samples = std::size_t{size.width} * C;
-  const RowPasses passes = RowPasses::detect();
-
-  // The first source row that output row y reads.
-  const auto first_source_row = [&](std::size_t y) {
-    return (vertical ? rows.first[y] : static_cast<std::uint32_t>(y)) * ay.box;
-  };
-  // When streaming, the lowest source row each band may still read, and a report of the lowest
-  // of them all once a band has moved on.
-  std::vector<std::atomic<std::uint32_t>> lowest;
-  const auto move_on = [&](std::atomic<std::uint32_t>& mine, std::uint32_t row) {
-    mine.store(row, std::memory_order_release);
-    std::uint32_t all = source.height;
-    for (const auto& band : lowest) all = std::min(all, band.load(std::memory_order_acquire));
-    streaming->passed.passed(all);
-  };
-
-  // Output rows [begin, end); `low` is the band's lowest source row when streaming.
-  const auto fit_rows = [&](std::size_t begin, std::size_t end, std::atomic<std::uint32_t>* low) {
-    // Horizontally filtered (boxed) source rows, kept in a ring as long as a window needs them.
-    const std::size_t ring_rows = vertical ? rows.max_count : 1;
-    std::vector<float> ring(ring_rows * row_samples);
-    std::vector<float> line(std::size_t{ax.samples} * P);
-    std::vector<const float*> window(ring_rows);
-    std::vector<float> sums(vertical ? row_samples : 0);
-    std::int64_t next = -1;  // first (boxed) source row not yet in the ring
-    bool abandoned = false;  // the source rows stopped arriving: the result is not wanted
-    const auto produce = [&](std::uint32_t y) {
-      float* slot = ring.data() + (y % ring_rows) * row_samples;
-      const std::uint32_t top = y * ay.box;
-      const std::uint32_t bottom = std::min(source.height, top + ay.box);
-      if (streaming != nullptr && !streaming->arriving.wait_for(bottom)) {
-        abandoned = true;
-        return;
-      }
-      if (ax.box == 1 && ay.box == 1) {
-        load_row<T, C>(source.row(y), source.width, line.data());
-      } else {
-        std::fill(line.begin(), line.end(), 0.0F);
-        for (std::uint32_t sy = top; sy < bottom; ++sy) add_boxed_row<T, C>(source.row(sy), source.width, ax.box, line.data());
-        for (std::uint32_t b = 0; b < ax.samples; ++b) {
-          const std::uint32_t cols = std::min(ax.box, source.width - b * ax.box);
-          const float scale = 1.0F / static_cast<float>(std::uint64_t{cols} * (bottom - top));
-          for (std::size_t c = 0; c < C; ++c) line[b * P + c] *= scale;
-        }
-      }
-      if (horizontal) {
-        passes.filter<C>(line.data(), columns, slot);
-      } else {
-        pack_row<C>(line.data(), size.width, slot);
-      }
-    };
-    for (auto y = static_cast<std::uint32_t>(begin); y < end; ++y) {
-      const std::uint32_t first = vertical ? rows.first[y] : y;
-      const std::uint32_t count = vertical ? rows.count[y] : 1;
-      if (low != nullptr && first_source_row(y) != low->load(std::memory_order_relaxed)) move_on(*low, first_source_row(y));
-      if (next < first) next = first;
-      for (; next < static_cast<std::int64_t>(first) + count && !abandoned; ++next) produce(static_cast<std::uint32_t>(next));
-      if (abandoned) return;
-      T* target = out.row(y);
-      if (!vertical) {
-        const float* only = ring.data() + (y % ring_rows) * row_samples;
-        store_row(only, row_samples, target);
-        continue;
-      }
-      const float* w = rows.weights.data() + rows.offset[y];
-      for (std::uint32_t t = 0; t < count; ++t) window[t] = ring.data() + ((first + t) % ring_rows) * row_samples;
-      float* acc = sums.data();
-      passes.accumulate(acc, window[0], w[0], row_samples, true);
-      for (std::uint32_t t = 1; t < count; ++t) passes.accumulate(acc, window[t], w[t], row_samples, false);
-      store_row(acc, row_samples, target);
-    }
-    if (low != nullptr) move_on(*low, source.height);
-  };
-
-  const std::size_t workers = threads.resolve();
   if (streaming == nullptr) {
-    // One range per thread: each range refills its ring at its top edge, so small ranges
-    // would filter the rows there again.
-    const std::size_t per_thread = std::size_t{size.height} / workers;
-    parallel_for(size.height, threads, std::max<std::size_t>(16, per_thread),
-                 [&](std::size_t begin, std::size_t end) { fit_rows(begin, end, nullptr); });
-    return out;
+    fit_in_ranges(plan, out, threads);
+  } else {
+    fit_following_rows(plan, out, threads, *streaming);
   }
-  // One band per thread, each following the decoder down its part of the image.
-  const std::size_t bands = std::clamp<std::size_t>(size.height / 16, 1, workers);
-  const auto band_start = [&](std::size_t band) { return std::size_t{size.height} * band / bands; };
-  lowest = std::vector<std::atomic<std::uint32_t>>(bands);
-  for (std::size_t band = 0; band < bands; ++band) lowest[band].store(first_source_row(band_start(band)));
-  parallel_for(bands, threads, 1, [&](std::size_t first_band, std::size_t end_band) {
-    for (std::size_t band = first_band; band < end_band; ++band) fit_rows(band_start(band), band_start(band + 1), &lowest[band]);
-  });
   return out;
 }
 
