@@ -282,6 +282,22 @@ class RefusingEvents final : public quillmere::EventSink {
   std::vector<std::string> payloads;
 };
 
+// A publish of gallery "G" from `folder`'s JPEGs with a "PROOF" text mark at `position`.
+quillmere::PublishRequest text_mark_request(const std::string& server_url, const std::string& folder,
+                                            quillmere::WatermarkPosition position) {
+  quillmere::PublishRequest request;
+  request.server_url = server_url;
+  request.public_base_url = "https://proof.example";
+  request.gallery.name = "G";
+  request.source_folder = folder;
+  request.extensions = {"jpg"};
+  request.preset.content = {quillmere::WatermarkContent::Kind::Text, "PROOF"};
+  request.preset.position = position;
+  request.preset.scale = 0.2F;
+  request.api_key = "test-key";
+  return request;
+}
+
 // A placer that runs out of memory inside the photo job.
 class ExhaustedPlacer final : public quillmere::imaging::AutoPlacer {
  public:
@@ -293,16 +309,7 @@ TEST_F(Publish, APhotoJobThatThrowsEndsThePublishWithADecodeFailure) {
   quillmere::TaskRuntime runtime;
   RefusingEvents events;
   quillmere::PublishServices services{runtime, events, [] { return std::make_unique<ExhaustedPlacer>(); }};
-  quillmere::PublishRequest request;
-  request.server_url = service.url();
-  request.public_base_url = "https://proof.example";
-  request.gallery.name = "G";
-  request.source_folder = photos.str();
-  request.extensions = {"jpg"};
-  request.preset.content = {quillmere::WatermarkContent::Kind::Text, "PROOF"};
-  request.preset.position = quillmere::WatermarkPosition::Auto;
-  request.preset.scale = 0.2F;
-  request.api_key = "test-key";
+  const quillmere::PublishRequest request = text_mark_request(service.url(), photos.str(), quillmere::WatermarkPosition::Auto);
 
   const auto result = quillmere::run_publish(request, services);
   ASSERT_FALSE(result.has_value());
@@ -350,16 +357,7 @@ TEST_F(Publish, TheFaceModelIsBuiltOncePerPublishAndOnlyForAuto) {
                                           ++counts.built;
                                           return std::make_unique<CountingPlacer>(counts);
                                         }};
-    quillmere::PublishRequest request;
-    request.server_url = service.url();
-    request.public_base_url = "https://proof.example";
-    request.gallery.name = "G";
-    request.source_folder = photos.str();
-    request.extensions = {"jpg"};
-    request.preset.content = {quillmere::WatermarkContent::Kind::Text, "PROOF"};
-    request.preset.position = position;
-    request.preset.scale = 0.2F;
-    request.api_key = "test-key";
+    const quillmere::PublishRequest request = text_mark_request(service.url(), photos.str(), position);
 
     const auto result = quillmere::run_publish(request, services);
     ASSERT_TRUE(result.has_value()) << static_cast<int>(position);
