@@ -6,14 +6,9 @@
 
 #include <cerrno>
 
+#include "core/file_identity.hpp"
+
 namespace quillmere::selection {
-namespace {
-
-bool same_file(const struct stat& a, const struct stat& b) noexcept {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
 
 std::expected<UniqueFd, int> create_locked_file(const std::filesystem::path& path, int mode) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
