@@ -4,7 +4,8 @@
 #   real       camera photographs from Debian's mate-backgrounds package, fetched at bench time
 #              into $CACHE (never committed): 8 and 18 MP progressive, an 18 MP baseline copy
 #              (jpegtran, lossless), a 4243x2829 crop (jpegtran) and an 8490x5660 (48 MP)
-#              mirror-extended copy; both last sizes put a DCT reduction just above 2048 px
+#              mirror-extended copy with a progressive twin (jpegtran); the crop and the 48 MP
+#              copy put a DCT reduction just above 2048 px
 #   generated  natural-looking test photos of $SIZES (bench/imaging/make_photo.cpp)
 # Each set is measured twice:
 #   one process per side   quillmere-bench-fit against vips_fit.c (libvips' C API: jpegload
@@ -72,7 +73,7 @@ PRESET="{\"content\":{\"kind\":\"text\",\"text\":\"Quillmere Studio\"},\"positio
 # The real photographs, fetched once into $CACHE/real.
 real_photos() {
   dir=$CACHE/real
-  [ -f "$dir/done" ] && return
+  [ -f "$dir/set-2" ] && return
   rm -rf "$dir"
   mkdir -p "$dir/deb"
   (cd "$dir/deb" && apt-get download mate-backgrounds >&2)
@@ -85,8 +86,10 @@ real_photos() {
     "$src/Elephants_5640x3172.jpg"
   vips embed "$src/Elephants_5640x3172.jpg" "$dir/elephants-8490x5660-mirrored.jpg[Q=95,optimize-coding]" \
     0 0 8490 5660 --extend mirror
+  jpegtran -copy all -progressive -outfile "$dir/elephants-8490x5660-mirrored-progressive.jpg" \
+    "$dir/elephants-8490x5660-mirrored.jpg"
   rm -rf "$dir/deb"
-  touch "$dir/done"
+  touch "$dir/set-2"
 }
 
 generated_photos() {
