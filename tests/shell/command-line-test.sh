@@ -38,23 +38,29 @@ options)
 second-start)
   export GDK_BACKEND=x11
   # Top-level windows named Quillmere, leaving out GDK's 10x10 client leader of each process.
-  windows() { xwininfo -root -tree 2>/dev/null | grep '"Quillmere"' | grep -vc ' 10x10+' || true; }
+  windows() { xwininfo -root -tree 2>/dev/null | grep '"Quillmere"' | grep -v ' 10x10+' | awk '{print $1}' | sort; }
   "$binary" >"$home/first.log" 2>&1 &
   first=$!
-  # The window appears within a minute (the test build runs under sanitizers).
+  # The window set settles within a minute (the test build runs under sanitizers): a first,
+  # short-lived window gives way to the main one, so wait until the set holds still for 2 s.
   i=0
-  while [ "$(windows)" -eq 0 ]; do
+  previous=""
+  steady=0
+  while [ $steady -lt 2 ]; do
     kill -0 "$first" 2>/dev/null || fail "the first start ended: $(cat "$home/first.log")"
-    [ $i -lt 600 ] || fail "the first start showed no window"
-    sleep 0.1
+    [ $i -lt 60 ] || fail "the first start's windows did not settle: $(windows | tr '\n' ' ')"
+    current=$(windows)
+    if [ -n "$current" ] && [ "$current" = "$previous" ]; then steady=$((steady + 1)); else steady=0; fi
+    previous=$current
+    sleep 1
     i=$((i + 1))
   done
-  before=$(windows)
+  before=$(windows | wc -l)
   status=0
   timeout 60 "$binary" >"$home/second.log" 2>&1 || status=$?
   [ $status -eq 0 ] || fail "the second start exited $status: $(cat "$home/second.log")"
   sleep 1
-  [ "$(windows)" -eq "$before" ] || fail "a second window was opened"
+  [ "$(windows | wc -l)" -eq "$before" ] || fail "a second window was opened: $(windows | tr '\n' ' ')"
   kill -0 "$first" 2>/dev/null || fail "the first instance ended: $(cat "$home/first.log")"
   ;;
 *)
