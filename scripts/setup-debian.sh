@@ -10,7 +10,7 @@ PACKAGES="
   libfreetype-dev fonts-dejavu-core libicu-dev
   libbrotli-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-utils dbus dbus-x11 gnome-keyring
+  xvfb x11-utils xdotool dbus dbus-x11 gnome-keyring
   libvips-tools imagemagick time bc
   clang-16 libclang-rt-16-dev
   webkit2gtk-driver python3-selenium python3-pil python3-gi desktop-file-utils

@@ -42,7 +42,7 @@ cc -O2 -Wall -Wextra -Werror -o "$WORK/bin/minimal" "$HERE/minimal.c" $(pkg-conf
 
 # A private X server, session bus and home, so that nothing of the user's desktop takes part.
 mkfifo "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 XVFB_PID=$!
 read -r DISPLAY_NUMBER <"$WORK/display"
 mkdir -p "$WORK/home" "$WORK/runtime"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a command on its own Xvfb screen (1280x1024, 24 bits). The server chooses a free display
 # itself (-displayfd), so tests started side by side never race for one display number, as
-# they can with xvfb-run -a. Usage: with-xvfb.sh COMMAND [ARGS...]
+# they can with xvfb-run -a. -noreset keeps the server from resetting, and dropping the clients
+# still connecting, when its only connected client leaves. Usage: with-xvfb.sh COMMAND [ARGS...]
 set -eu
 work=$(mktemp -d)
 xvfb=""
@@ -13,7 +14,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/log" &
 xvfb=$!
 # The display number is written once the server accepts connections.
 tries=0
