@@ -5,10 +5,9 @@
 #include <span>
 #include <string_view>
 
-#include "selection/file_names.hpp"
 #include "selection/folders.hpp"
 #include "selection/part_files.hpp"
-#include "selection/sidecar_names.hpp"
+#include "selection/sidecar_writes.hpp"
 
 namespace quillmere::selection {
 namespace {
@@ -16,25 +15,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace progress;
 
-struct PlannedWrite {
-  std::string name;
-  SidecarContent content;  // borrowed from the media it comes from
-};
-
 void emit(EventSink& events, AnnotationDownloadProgress event) {
   static_cast<void>(emit_annotation_download_progress(events, event));
 }
 
-std::vector<PlannedWrite> plan_writes(const std::vector<AnnotationMedia>& media) {
-  std::vector<PlannedWrite> plan;
+std::vector<SidecarWrite> plan_writes(const std::vector<AnnotationMedia>& media) {
+  std::vector<SidecarWrite> plan;
   for (const AnnotationMedia& item : media) {
-    const auto stem = safe_file_stem(item.file_name);
-    if (!stem) continue;
-    if (item.text && !item.text->empty()) plan.push_back({comment_sidecar_name(*stem), std::string_view(*item.text)});
-    if (item.audio && usable_audio_extension(item.audio->extension)) {
-      plan.push_back({audio_sidecar_name(*stem, item.audio->extension), &item.audio->bytes});
-    }
-    if (item.drawing) plan.push_back({drawing_sidecar_name(*stem), &*item.drawing});
+    for (SidecarWrite& write : sidecar_writes(item)) plan.push_back(std::move(write));
   }
   return plan;
 }
@@ -46,7 +34,7 @@ Result<TransferSummary> run_annotation_download(const AnnotationDownloadInput& i
   if (auto checked = require_directory(input.source_folder); !checked) return fail(std::move(checked.error()));
   remove_stale_part_files(fs::path(input.source_folder), run_start);
 
-  const std::vector<PlannedWrite> plan = plan_writes(input.media);
+  const std::vector<SidecarWrite> plan = plan_writes(input.media);
   const std::uint64_t total = plan.size() + input.failures.size();
   TransferSummary summary;
   std::uint64_t index = 0;
@@ -59,7 +47,7 @@ Result<TransferSummary> run_annotation_download(const AnnotationDownloadInput& i
   }
 
   const fs::path folder(input.source_folder);
-  for (const PlannedWrite& write : plan) {
+  for (const SidecarWrite& write : plan) {
     const ConflictMode mode = conflict_mode_for(write.name, input.overwrite, input.skip);
     auto placed = write_sidecar_content(folder / write.name, write.content, mode);
     ++index;

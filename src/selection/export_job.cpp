@@ -7,10 +7,9 @@
 #include <unordered_map>
 
 #include "selection/companions.hpp"
-#include "selection/file_names.hpp"
 #include "selection/folders.hpp"
 #include "selection/part_files.hpp"
-#include "selection/sidecar_names.hpp"
+#include "selection/sidecar_writes.hpp"
 
 namespace quillmere::selection {
 namespace {
@@ -47,17 +46,8 @@ void copy_companion(const fs::path& source, const std::string& output_folder, co
 
 void write_media_sidecars(const AnnotationMedia& media, const std::string& output_folder, const NameSet& overwrite,
                           const NameSet& skip, EventSink& events) {
-  const auto stem = safe_file_stem(media.file_name);
-  if (!stem) return;
-  if (media.text && !media.text->empty()) {
-    write_export_sidecar(output_folder, comment_sidecar_name(*stem), std::string_view(*media.text), overwrite, skip, events);
-  }
-  if (media.audio && usable_audio_extension(media.audio->extension)) {
-    write_export_sidecar(output_folder, audio_sidecar_name(*stem, media.audio->extension), &media.audio->bytes,
-                         overwrite, skip, events);
-  }
-  if (media.drawing) {
-    write_export_sidecar(output_folder, drawing_sidecar_name(*stem), &*media.drawing, overwrite, skip, events);
+  for (SidecarWrite& write : sidecar_writes(media)) {
+    write_export_sidecar(output_folder, std::move(write.name), write.content, overwrite, skip, events);
   }
 }
 

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -726,6 +728,60 @@ TEST_F(SelectionCommands, AnnotationPrecheckListsExistingSidecars) {
             R"(["IMG_0001.comment.txt","IMG_0001.annotation-drawing.png"])");
   EXPECT_EQ(precheck(json::array({selection("p", "IMG_0001.jpg", annotation(std::nullopt))})).answer, "[]");
   EXPECT_EQ(precheck(json::array({selection("p", "x/IMG_0001.jpg", annotation("t"))})).answer, "[]");
+}
+
+// Every file a job places is named by its precheck once it exists, so the user is asked
+// about each of them and a second run never meets an unanswered existing target.
+TEST_F(SelectionCommands, PrechecksNameExactlyWhatTheJobsPlace) {
+  dir_.write("source/IMG_0001.jpg", "photo 1");
+  dir_.write("source/IMG_0001.CR2", "raw 1");
+  dir_.write("source/IMG_0002.jpg", "photo 2");
+  seed_photo(fake_photo("p1", "IMG_0001.jpg", "AUDIO-1", "PNG-1"));
+  seed_photo(fake_photo("p2", "IMG_0002.jpg", "AUDIO-2", "PNG-2"));
+  const json selections = json::array({selection("p1", "IMG_0001.jpg", annotation("note", true, "M4A", true)),
+                                       selection("p2", "IMG_0002.jpg", annotation(" ", true, "a:b", true))});
+  // The file names of the run's events whose status is one of `statuses`, in order.
+  const auto names_with = [](const HarnessRun& run, std::initializer_list<std::string_view> statuses) {
+    EXPECT_TRUE(run.resolved) << run.answer;
+    std::vector<std::string> names;
+    for (const auto& event : run.events) {
+      const json payload = json::parse(event.payload);
+      if (std::ranges::find(statuses, payload["status"].get<std::string>()) != statuses.end()) {
+        names.push_back(payload["fileName"].get<std::string>());
+      }
+    }
+    return names;
+  };
+  const auto listed = [](std::string_view command, const json& args) {
+    const HarnessRun run = testing::invoke(std::string(command), args.dump());
+    EXPECT_TRUE(run.resolved) << run.answer;
+    return json::parse(run.answer).get<std::vector<std::string>>();
+  };
+
+  const HarnessRun downloaded = download_annotations(selections);
+  const auto annotation_conflicts =
+      listed("precheck_annotation_conflicts", json{{"sourceFolder", source().string()}, {"selections", selections}});
+  EXPECT_EQ(annotation_conflicts,
+            (std::vector<std::string>{"IMG_0001.comment.txt", "IMG_0001.annotation-audio.M4A",
+                                      "IMG_0001.annotation-drawing.png", "IMG_0002.comment.txt",
+                                      "IMG_0002.annotation-drawing.png"}));
+  EXPECT_EQ(names_with(downloaded, {"fileDone"}), annotation_conflicts);
+  const HarnessRun skipped = download_annotations(selections, json::array(), json(annotation_conflicts));
+  EXPECT_EQ(names_with(skipped, {"fileSkipped"}), annotation_conflicts);
+  EXPECT_EQ(names_with(skipped, {"fileFailed"}), std::vector<std::string>{});
+
+  const HarnessRun exported = export_selected(selections, json::array({"cr2"}));
+  const auto export_conflicts = listed("precheck_export_conflicts",
+                                       json{{"sourceFolder", source().string()},
+                                            {"outputFolder", output().string()},
+                                            {"selections", selections},
+                                            {"additionalExtensions", json::array({"cr2"})},
+                                            {"includeAnnotations", true}});
+  EXPECT_EQ(export_conflicts.size(), 8U);
+  EXPECT_EQ(names_with(exported, {"fileDone", "sidecarDone"}), export_conflicts);
+  const HarnessRun overwritten = export_selected(selections, json::array({"cr2"}), true, json(export_conflicts));
+  EXPECT_EQ(names_with(overwritten, {"fileDone", "sidecarDone"}), export_conflicts);
+  EXPECT_EQ(names_with(overwritten, {"fileFailed", "sidecarFailed"}), std::vector<std::string>{});
 }
 
 TEST_F(SelectionCommands, ADanglingLinkIsAnExistingNameThatSkipLeavesAlone) {

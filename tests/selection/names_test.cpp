@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "selection/companions.hpp"
 #include "selection/file_names.hpp"
+#include "selection/media_folder.hpp"
 #include "selection/sidecar_names.hpp"
+#include "support/temp_dir.hpp"
 
 namespace quillmere::selection {
+
+void PrintTo(const PlannedSidecar& sidecar, std::ostream* out) {
+  *out << static_cast<int>(sidecar.kind) << ':' << sidecar.name;
+}
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -87,22 +97,60 @@ TEST(AudioExtension, RefusesWhatCannotStandInAFileName) {
   }
 }
 
-TEST(SidecarNames, FollowTheAnnotationInFixedOrder) {
-  const AnnotationInfo full{"ok", true, "m4a", true};
-  EXPECT_EQ(annotation_sidecar_names("IMG_0001.jpg", full),
-            (std::vector<std::string>{"IMG_0001.comment.txt", "IMG_0001.annotation-audio.m4a",
-                                      "IMG_0001.annotation-drawing.png"}));
-  EXPECT_EQ(annotation_sidecar_names("portrait", full).front(), "portrait.comment.txt");
-  EXPECT_EQ(annotation_sidecar_names(".hidden", AnnotationInfo{" ", false, std::nullopt, false}),
-            (std::vector<std::string>{".hidden.comment.txt"}));
+// Each row also runs as the media a successful download of that annotation gives: the jobs
+// must plan exactly what the prechecks name.
+TEST(SidecarPlan, FollowsTheAnnotationInFixedOrder) {
+  using enum SidecarKind;
+  struct Case {
+    std::string_view file_name;
+    AnnotationInfo annotation;
+    std::vector<PlannedSidecar> sidecars;
+  };
+  const Case cases[] = {
+      {"IMG_0001.jpg", {"ok", true, "m4a", true},
+       {{Comment, "IMG_0001.comment.txt"}, {Recording, "IMG_0001.annotation-audio.m4a"},
+        {Drawing, "IMG_0001.annotation-drawing.png"}}},
+      {"IMG_0001.jpg", {"ok", false, std::nullopt, false}, {{Comment, "IMG_0001.comment.txt"}}},
+      {"a.jpg", {" ", false, std::nullopt, false}, {{Comment, "a.comment.txt"}}},
+      {"a.jpg", {"", false, std::nullopt, false}, {}},
+      {"a.jpg", {std::nullopt, true, "M4A", false}, {{Recording, "a.annotation-audio.M4A"}}},
+      {"a.jpg", {std::nullopt, true, "ogg.x", false}, {{Recording, "a.annotation-audio.ogg.x"}}},
+      {"a.jpg", {std::nullopt, true, std::nullopt, false}, {}},
+      {"a.jpg", {std::nullopt, false, "m4a", false}, {}},
+      {"a.jpg", {std::nullopt, false, std::nullopt, true}, {{Drawing, "a.annotation-drawing.png"}}},
+      {"a.jpg", {std::nullopt, false, std::nullopt, false}, {}},
+      {"portrait", {"t", false, std::nullopt, true},
+       {{Comment, "portrait.comment.txt"}, {Drawing, "portrait.annotation-drawing.png"}}},
+      {".hidden", {"t", false, std::nullopt, false}, {{Comment, ".hidden.comment.txt"}}},
+      {"archive.tar.gz", {"t", false, std::nullopt, false}, {{Comment, "archive.tar.comment.txt"}}},
+      {"sub/a.jpg", {"ok", true, "m4a", true}, {}},
+      {"..", {"ok", true, "m4a", true}, {}},
+      // An unusable extension drops only the recording.
+      {"a.jpg", {"t", true, "", true}, {{Comment, "a.comment.txt"}, {Drawing, "a.annotation-drawing.png"}}},
+      {"a.jpg", {"t", true, "..", true}, {{Comment, "a.comment.txt"}, {Drawing, "a.annotation-drawing.png"}}},
+      {"a.jpg", {"t", true, "a/b", true}, {{Comment, "a.comment.txt"}, {Drawing, "a.annotation-drawing.png"}}},
+      {"a.jpg", {"t", true, "a:b", true}, {{Comment, "a.comment.txt"}, {Drawing, "a.annotation-drawing.png"}}},
+      {"a.jpg", {"t", true, "a\\b", true}, {{Comment, "a.comment.txt"}, {Drawing, "a.annotation-drawing.png"}}},
+  };
 
-  // No comment for an empty or absent text; no recording without both flag and extension.
-  EXPECT_TRUE(annotation_sidecar_names("a.jpg", AnnotationInfo{"", true, std::nullopt, false}).empty());
-  EXPECT_TRUE(annotation_sidecar_names("a.jpg", AnnotationInfo{std::nullopt, false, "m4a", false}).empty());
-  // An unusable extension drops only the recording.
-  EXPECT_EQ(annotation_sidecar_names("a.jpg", AnnotationInfo{"t", true, "../x", true}),
-            (std::vector<std::string>{"a.comment.txt", "a.annotation-drawing.png"}));
-  EXPECT_TRUE(annotation_sidecar_names("sub/a.jpg", full).empty());
+  testing::TempDir dir;
+  auto folder = MediaFolder::create(dir.path());
+  ASSERT_TRUE(folder);
+  const auto shared = std::make_shared<const MediaFolder>(std::move(*folder));
+  const auto media_file = [&shared] { return MediaFile::create(shared).value(); };
+
+  for (const Case& c : cases) {
+    const AnnotationInfo& a = c.annotation;
+    SCOPED_TRACE(::testing::Message() << c.file_name << " text=" << a.text.value_or("(null)") << " audio="
+                                      << a.has_audio << ':' << a.audio_extension.value_or("(null)")
+                                      << " drawing=" << a.has_drawing);
+    EXPECT_EQ(plan_sidecars(c.file_name, a), c.sidecars);
+
+    AnnotationMedia media{std::string(c.file_name), a.text, std::nullopt, std::nullopt};
+    if (a.has_audio && a.audio_extension) media.audio = AnnotationAudio{*a.audio_extension, media_file()};
+    if (a.has_drawing) media.drawing = media_file();
+    EXPECT_EQ(plan_sidecars(media), c.sidecars);
+  }
 }
 
 // Every recording and drawing name the sidecars can have is known as one.
