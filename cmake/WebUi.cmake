@@ -22,22 +22,7 @@ quillmere_url_setting(QUILLMERE_ACCOUNT_PORTAL_URL "https://account.quillmere.ap
   "The account portal's sign-in request page")
 quillmere_url_setting(QUILLMERE_SITE_ORIGIN "https://quillmere.app" "The product website (home, help, style preview)")
 
-# The C/C++ libraries the program links, for the licence page: pkg-config module, shown name
-# and, where Debian's copyright file is not machine-readable, its licence.
-set(QUILLMERE_NATIVE_LIBRARIES
-  "gtk+-3.0=GTK" "webkit2gtk-4.1=WebKitGTK" "glib-2.0=GLib" "libcurl=libcurl" "openssl=OpenSSL"
-  "libjpeg=libjpeg-turbo" "libpng=libpng" "libwebp=libwebp=BSD-3-Clause" "libtiff-4=libtiff"
-  "freetype2=FreeType" "libbrotlidec=Brotli" "libsecret-1=libsecret" "icu-uc=ICU")
-
-function(quillmere_debian_package file out_var)
-  execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed
-    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(failed OR owner STREQUAL "")
-    message(FATAL_ERROR "No Debian package owns ${file}")
-  endif()
-  string(REGEX REPLACE "[:,].*$" "" package "${owner}")
-  set(${out_var} "${package}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/NativeLibraries.cmake)
 
 function(quillmere_native_licence_list out_file)
   set(entries "")
@@ -51,19 +36,15 @@ function(quillmere_native_licence_list out_file)
       list(GET parts 2 licence)
       set(licence_field ",\"license\":\"${licence}\"")
     endif()
-    execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --modversion ${module} OUTPUT_VARIABLE version
-      RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
-    execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --variable=pcfiledir ${module} OUTPUT_VARIABLE pc_dir
-      OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(failed)
-      message(FATAL_ERROR "pkg-config does not know ${module}")
-    endif()
-    quillmere_debian_package("${pc_dir}/${module}.pc" package)
+    quillmere_module_package(${module} package)
+    quillmere_debian_release(${package} version)
     list(APPEND entries "{\"name\":\"${shown}\",\"version\":\"${version}\",\"copyright\":\"/usr/share/doc/${package}/copyright\"${licence_field}}")
   endforeach()
   # Header-only, compiled in.
-  list(APPEND entries "{\"name\":\"nlohmann-json\",\"version\":\"${nlohmann_json_VERSION}\",\"copyright\":\"/usr/share/doc/nlohmann-json3-dev/copyright\"}")
+  quillmere_debian_release(nlohmann-json3-dev json_version)
+  list(APPEND entries "{\"name\":\"nlohmann-json\",\"version\":\"${json_version}\",\"copyright\":\"/usr/share/doc/nlohmann-json3-dev/copyright\"}")
   quillmere_debian_package("${QUILLMERE_WATERMARK_FONT}" font_package)
+  quillmere_debian_release(${font_package} font_version)
   get_filename_component(model_dir "${QUILLMERE_FACE_MODEL}" DIRECTORY)
   set(model_licence "${model_dir}/LICENSE.seeta_fd_frontal")
   if(NOT EXISTS "${model_licence}")
@@ -71,7 +52,7 @@ function(quillmere_native_licence_list out_file)
   endif()
   list(JOIN entries "," native)
   file(WRITE "${out_file}.tmp" "{\"packages\":[${native}],\"embedded\":[\
-{\"description\":\"DejaVu Sans Bold (watermark font)\",\"version\":\"2.37\",\"license\":\"Bitstream-Vera + Public-Domain\",\"licenseFile\":\"/usr/share/doc/${font_package}/copyright\"},\
+{\"description\":\"DejaVu Sans Bold (watermark font)\",\"version\":\"${font_version}\",\"license\":\"Bitstream-Vera + Public-Domain\",\"licenseFile\":\"/usr/share/doc/${font_package}/copyright\"},\
 {\"description\":\"SeetaFace frontal face detection model\",\"version\":\"1.0\",\"license\":\"BSD-2-Clause\",\"licenseFile\":\"${model_licence}\"}]}\n")
   file(COPY_FILE "${out_file}.tmp" "${out_file}" ONLY_IF_DIFFERENT)
 endfunction()

@@ -5,23 +5,41 @@
 namespace quillmere::handlers {
 namespace {
 
-constexpr const char* kNoStore = "credential store error: no credential store available";
+const char* kind_name(KeyStoreFailure kind) {
+  switch (kind) {
+    case KeyStoreFailure::Locked: return "locked";
+    case KeyStoreFailure::Unavailable: return "unavailable";
+    case KeyStoreFailure::Failed: break;
+  }
+  return "failed";
+}
+
+// The rejection of a key command: {"detail": the store's text, "keyStore": its kind}.
+Reply reject(const KeyStoreError& error) {
+  JsonWriter w;
+  w.begin_object().key("detail").string(error.message).key("keyStore").string(kind_name(error.kind)).end_object();
+  return Reply::reject(std::move(w).take());
+}
+
+KeyStoreError no_store() {
+  return {KeyStoreFailure::Unavailable, "credential store error: no credential store available"};
+}
 
 }  // namespace
 
 Reply load_api_key(const CommandContext& context) {
-  if (context.services.api_keys == nullptr) return Reply::reject(json_string(kNoStore));
+  if (context.services.api_keys == nullptr) return reject(no_store());
   auto key = context.services.api_keys->load();
-  if (!key) return Reply::reject(json_string(key.error()));
+  if (!key) return reject(key.error());
   return Reply::resolve(*key ? json_string(**key) : "null");
 }
 
 Reply save_api_key(const CommandContext& context) {
   auto api_key = context.args.text("apiKey");
   if (!api_key) return api_key.error().reply();
-  if (context.services.api_keys == nullptr) return Reply::reject(json_string(kNoStore));
+  if (context.services.api_keys == nullptr) return reject(no_store());
   auto saved = context.services.api_keys->save(*api_key);
-  if (!saved) return Reply::reject(json_string(saved.error()));
+  if (!saved) return reject(saved.error());
   return Reply::resolve("null");
 }
 

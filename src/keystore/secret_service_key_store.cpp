@@ -45,14 +45,14 @@ using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
 // not match the schema name, so a search by schema would take a locked entry for none. The
 // Secret Service is asked to unlock what it finds (through its own prompt, where one can
 // appear); what stays locked is returned as such.
-std::expected<ItemListPtr, std::string> find_entries(SecretSearchFlags flags) {
+std::expected<ItemListPtr, KeyStoreError> find_entries(SecretSearchFlags flags) {
   GHashTablePtr attributes(secret_attributes_build(api_key_schema(), kAttribute, identifier(), nullptr));
   GError* raw_error = nullptr;
   ItemListPtr items(secret_service_search_sync(
       nullptr, nullptr, attributes.get(),
       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | flags), nullptr, &raw_error));
   GErrorPtr error(raw_error);
-  if (error) return std::unexpected(store_error_text(error.get()));
+  if (error) return std::unexpected(store_error(error.get()));
   return items;
 }
 
@@ -60,7 +60,7 @@ SecretItem* item_of(const GList* node) { return SECRET_ITEM(node->data); }
 
 }  // namespace
 
-std::expected<std::optional<std::string>, std::string> SecretServiceKeyStore::load() {
+std::expected<std::optional<std::string>, KeyStoreError> SecretServiceKeyStore::load() {
   if (auto reachable = check_secret_service_on_bus(); !reachable) return std::unexpected(reachable.error());
   auto items = find_entries(SECRET_SEARCH_LOAD_SECRETS);
   if (!items) return std::unexpected(items.error());
@@ -76,11 +76,11 @@ std::expected<std::optional<std::string>, std::string> SecretServiceKeyStore::lo
     const gchar* bytes = secret_value_get(value.get(), &length);
     return std::optional<std::string>{std::string(bytes, length)};
   }
-  if (locked) return std::unexpected(store_locked_text());
+  if (locked) return std::unexpected(store_locked_error());
   return std::optional<std::string>{};
 }
 
-std::expected<void, std::string> SecretServiceKeyStore::save(std::string_view key) {
+std::expected<void, KeyStoreError> SecretServiceKeyStore::save(std::string_view key) {
   if (auto reachable = check_secret_service_on_bus(); !reachable) return std::unexpected(reachable.error());
   GError* raw_error = nullptr;
   if (key.empty()) {
@@ -94,7 +94,7 @@ std::expected<void, std::string> SecretServiceKeyStore::save(std::string_view ke
         secret_item_delete_sync(item_of(node), nullptr, &raw_error);
       }
     }
-    if (raw_error == nullptr && locked) return std::unexpected(store_locked_text());
+    if (raw_error == nullptr && locked) return std::unexpected(store_locked_error());
   } else {
     // The binary form keeps every byte, an embedded NUL included.
     ValuePtr value(secret_value_new(key.data(), static_cast<gssize>(key.size()), kContentType));
@@ -102,7 +102,7 @@ std::expected<void, std::string> SecretServiceKeyStore::save(std::string_view ke
                                       &raw_error, kAttribute, identifier(), nullptr);
   }
   GErrorPtr error(raw_error);
-  if (error) return std::unexpected(store_error_text(error.get()));
+  if (error) return std::unexpected(store_error(error.get()));
   return {};
 }
 

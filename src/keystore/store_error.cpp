@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
+#include <string>
 #include <string_view>
 
 namespace quillmere {
@@ -21,14 +22,17 @@ constexpr const char* kNoAnswer =
     "the Secret Service did not answer in time (try again; if this keeps happening, restart gnome-keyring or the "
     "other Secret Service provider)";
 
-std::string with_prefix(std::string_view cause) { return std::string("credential store error: ").append(cause); }
+KeyStoreError failure(KeyStoreFailure kind, std::string_view cause) {
+  return {kind, std::string("credential store error: ").append(cause)};
+}
 
-std::string cause(const GError& error) {
-  if (error.domain == G_IO_ERROR && error.code == G_IO_ERROR_TIMED_OUT) return kNoAnswer;
-  if (error.domain == SECRET_ERROR && error.code == SECRET_ERROR_IS_LOCKED) return kLocked;
+KeyStoreError from_gerror(const GError& error) {
+  using enum KeyStoreFailure;
+  if (error.domain == G_IO_ERROR && error.code == G_IO_ERROR_TIMED_OUT) return failure(Failed, kNoAnswer);
+  if (error.domain == SECRET_ERROR && error.code == SECRET_ERROR_IS_LOCKED) return failure(Locked, kLocked);
   if (error.domain == G_DBUS_ERROR) {
     switch (error.code) {
-      case G_DBUS_ERROR_SERVICE_UNKNOWN: return kNotInstalled;
+      case G_DBUS_ERROR_SERVICE_UNKNOWN: return failure(Unavailable, kNotInstalled);
       case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
       case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
       case G_DBUS_ERROR_SPAWN_FORK_FAILED:
@@ -41,31 +45,32 @@ std::string cause(const GError& error) {
       case G_DBUS_ERROR_SPAWN_FILE_INVALID:
       case G_DBUS_ERROR_SPAWN_NO_MEMORY:
       case G_DBUS_ERROR_NO_SERVER:
-        return kNotRunning;
-      case G_DBUS_ERROR_UNKNOWN_OBJECT: return kNoKeyring;
+        return failure(Unavailable, kNotRunning);
+      case G_DBUS_ERROR_UNKNOWN_OBJECT: return failure(Failed, kNoKeyring);
       case G_DBUS_ERROR_NO_REPLY:
       case G_DBUS_ERROR_TIMEOUT:
       case G_DBUS_ERROR_TIMED_OUT:
-        return kNoAnswer;
+        return failure(Failed, kNoAnswer);
       default: break;
     }
   }
-  return error.message;
+  return failure(Failed, error.message);
 }
 
 }  // namespace
 
-std::string store_error_text(const GError* error) {
-  return with_prefix(error != nullptr ? cause(*error) : "unknown failure");
+KeyStoreError store_error(const GError* error) {
+  return error != nullptr ? from_gerror(*error) : failure(KeyStoreFailure::Failed, "unknown failure");
 }
 
-std::string store_no_bus_text(const GError* error) {
-  return with_prefix(std::string("no D-Bus session bus is running, so no Secret Service can be reached (") +
+KeyStoreError store_no_bus_error(const GError* error) {
+  return failure(KeyStoreFailure::Unavailable,
+                 std::string("no D-Bus session bus is running, so no Secret Service can be reached (") +
                      (error != nullptr ? error->message : "unknown failure") + ")");
 }
 
-std::string store_no_provider_text() { return with_prefix(kNotInstalled); }
+KeyStoreError store_no_provider_error() { return failure(KeyStoreFailure::Unavailable, kNotInstalled); }
 
-std::string store_locked_text() { return with_prefix(kLocked); }
+KeyStoreError store_locked_error() { return failure(KeyStoreFailure::Locked, kLocked); }
 
 }  // namespace quillmere

@@ -29,10 +29,10 @@ class ThrowingEvents final : public EventSink {
 
 class ThrowingStore final : public ApiKeyStore {
  public:
-  std::expected<std::optional<std::string>, std::string> load() override {
+  std::expected<std::optional<std::string>, KeyStoreError> load() override {
     throw std::runtime_error("keyring exploded");
   }
-  std::expected<void, std::string> save(std::string_view) override { return {}; }
+  std::expected<void, KeyStoreError> save(std::string_view) override { return {}; }
 };
 
 struct Answer {

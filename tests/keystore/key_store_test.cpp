@@ -46,8 +46,8 @@ TEST(WithSecretService, StoresReadsAndRemovesTheKeyExactly) {
 }
 
 constexpr const char* kLocked =
-    "\"credential store error: the keyring is locked (unlock it, for example by logging in to the desktop session "
-    "or with Seahorse)\"";
+    R"x({"detail":"credential store error: the keyring is locked (unlock it, for example by logging in to the )x"
+    R"x(desktop session or with Seahorse)","keyStore":"locked"})x";
 
 void lock_default_collection() {
   GError* error = nullptr;
@@ -90,38 +90,44 @@ TEST(WithSecretService, ALockedKeyringIsNamedNotTakenForNoKey) {
   }
 }
 
-// Every key command rejects with a text that starts with `expected` (a JSON string).
-void expect_every_command_rejects_with(const std::string& expected) {
+// Every key command rejects with a failure of `kind` whose text starts with `detail`.
+void expect_every_command_rejects_with(const std::string& kind, const std::string& detail) {
   for (const auto& [command, args] : {std::pair{"load_api_key", "{}"}, std::pair{"save_api_key", R"({"apiKey":"k"})"},
                                       std::pair{"save_api_key", R"({"apiKey":""})"}}) {
     const auto run = invoke(command, args);
     EXPECT_EQ(run.exit_status, 1) << command;
     EXPECT_FALSE(run.resolved) << command;
-    EXPECT_TRUE(run.answer.starts_with(expected)) << command << ": " << run.answer;
+    const auto failure = nlohmann::json::parse(run.answer, nullptr, false);
+    ASSERT_TRUE(failure.is_object()) << command << ": " << run.answer;
+    EXPECT_EQ(failure.value("keyStore", ""), kind) << command << ": " << run.answer;
+    EXPECT_TRUE(failure.value("detail", "").starts_with(detail)) << command << ": " << run.answer;
   }
 }
 
 TEST(WithoutSecretService, BothCommandsNameTheMissingBus) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmere-test-bus", 1);
-  expect_every_command_rejects_with("\"credential store error: no D-Bus session bus is running");
+  expect_every_command_rejects_with("unavailable", "credential store error: no D-Bus session bus is running");
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 // Needs a session bus that knows no Secret Service: tests/keystore/bus/without-provider.conf.
 TEST(OnBusWithoutProvider, BothCommandsSayNoneIsThereAtOnce) {
   expect_every_command_rejects_with(
-      "\"credential store error: no Secret Service is installed (install gnome-keyring or another Secret Service "
-      "provider)\"");
+      "unavailable",
+      "credential store error: no Secret Service is installed (install gnome-keyring or another Secret Service "
+      "provider)");
 }
 
 // Needs a session bus whose Secret Service never starts: tests/keystore/bus/stalled-provider.conf.
 TEST(OnBusWithStalledProvider, BothCommandsSayItDidNotAnswer) {
   expect_every_command_rejects_with(
-      "\"credential store error: the Secret Service did not answer in time (try again; if this keeps happening, "
-      "restart gnome-keyring or the other Secret Service provider)\"");
+      "failed",
+      "credential store error: the Secret Service did not answer in time (try again; if this keeps happening, "
+      "restart gnome-keyring or the other Secret Service provider)");
 }
 
-TEST(KeyStoreErrors, NameTheCauseTheUserCanActOn) {
+TEST(KeyStoreErrors, NameTheCauseTheUserCanActOnAndItsKind) {
+  using enum quillmere::KeyStoreFailure;
   const std::string running =
       "credential store error: no Secret Service is running (install and start gnome-keyring or another Secret "
       "Service provider)";
@@ -132,29 +138,33 @@ TEST(KeyStoreErrors, NameTheCauseTheUserCanActOn) {
     GQuark domain;
     int code;
     const char* message;
-    std::string text;
+    quillmere::KeyStoreError expected;
   } cases[] = {
       {G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, "not provided by any .service files",
-       "credential store error: no Secret Service is installed (install gnome-keyring or another Secret Service "
-       "provider)"},
-      {G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED, "exited with status 1", running},
-      {G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER, "no owner", running},
+       {Unavailable,
+        "credential store error: no Secret Service is installed (install gnome-keyring or another Secret Service "
+        "provider)"}},
+      {G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED, "exited with status 1", {Unavailable, running}},
+      {G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER, "no owner", {Unavailable, running}},
       {SECRET_ERROR, SECRET_ERROR_IS_LOCKED, "Cannot create an item in a locked collection",
-       "credential store error: the keyring is locked (unlock it, for example by logging in to the desktop session "
-       "or with Seahorse)"},
+       {Locked,
+        "credential store error: the keyring is locked (unlock it, for example by logging in to the desktop session "
+        "or with Seahorse)"}},
       {G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "No such object",
-       "credential store error: the default keyring does not exist or could not be unlocked here (create or unlock "
-       "it, for example with Seahorse)"},
-      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "Timeout was reached", no_answer},
-      {G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT, "Failed to activate service: timed out", no_answer},
-      {G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY, "Did not receive a reply", no_answer},
+       {Failed,
+        "credential store error: the default keyring does not exist or could not be unlocked here (create or unlock "
+        "it, for example with Seahorse)"}},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "Timeout was reached", {Failed, no_answer}},
+      {G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT, "Failed to activate service: timed out", {Failed, no_answer}},
+      {G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY, "Did not receive a reply", {Failed, no_answer}},
       // Only failing to reach the bus means there is none; other I/O failures keep their message.
-      {G_IO_ERROR, G_IO_ERROR_CLOSED, "The connection is closed", "credential store error: The connection is closed"},
-      {G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "denied", "credential store error: denied"},
+      {G_IO_ERROR, G_IO_ERROR_CLOSED, "The connection is closed",
+       {Failed, "credential store error: The connection is closed"}},
+      {G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "denied", {Failed, "credential store error: denied"}},
   };
   for (const auto& c : cases) {
     GError* error = g_error_new_literal(c.domain, c.code, c.message);
-    EXPECT_EQ(quillmere::store_error_text(error), c.text) << c.message;
+    EXPECT_EQ(quillmere::store_error(error), c.expected) << c.message;
     g_error_free(error);
   }
 }
@@ -173,12 +183,12 @@ class NoEvents final : public quillmere::EventSink {
 // A store whose first save waits until released, recording the order of the calls.
 class GatedStore final : public quillmere::ApiKeyStore {
  public:
-  std::expected<std::optional<std::string>, std::string> load() override {
+  std::expected<std::optional<std::string>, quillmere::KeyStoreError> load() override {
     std::lock_guard lock(mutex_);
     calls_.push_back("load");
     return value_;
   }
-  std::expected<void, std::string> save(std::string_view key) override {
+  std::expected<void, quillmere::KeyStoreError> save(std::string_view key) override {
     std::unique_lock lock(mutex_);
     if (calls_.empty()) {
       first_started_.set_value();

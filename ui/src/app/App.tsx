@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import { getAppVersion, listenEvent, openLink } from "../bridge/native";
 import { CreateTab } from "../create/CreateTab";
 import { useCreateTab } from "../create/useCreateTab";
+import { keyNotice } from "../frame/keyStore";
 import { linksForLanguage } from "../frame/links";
 import { useLatest } from "../frame/useLatest";
 import { ManageDialogs } from "../manage/ManageDialogs";
@@ -42,6 +43,18 @@ export function App() {
   const create = useCreateTab(frame);
   const manage = useManageTab(frame, create.handover);
 
+  const notice = keyNotice({
+    known: key.known,
+    keySet: key.trimmedKey !== "",
+    keyRejected: key.keyRejected,
+    readFailure: key.readFailure,
+  });
+  // Opening Settings reads a key that could not be read before (the keyring may be unlocked now).
+  const { rereadStoredKey } = key;
+  useEffect(() => {
+    if (dialogs.settingsOpen) rereadStoredKey();
+  }, [dialogs.settingsOpen, rereadStoredKey]);
+
   const handlers = useLatest({ create, manage, loadStoredKey: key.loadStoredKey });
   useEffect(() => {
     handlers.current.create.writeBackSettings();
@@ -65,12 +78,7 @@ export function App() {
         onHelp={() => openLink(linksForLanguage(language).help)}
       />
       <Tabs tab={tab} onSelect={setTab} />
-      <KeyNotice
-        known={key.known}
-        keySet={key.trimmedKey !== ""}
-        keyRejected={key.keyRejected}
-        onSettings={dialogs.openSettings}
-      />
+      <KeyNotice notice={notice} onSettings={dialogs.openSettings} />
       {tab === "create" ? <CreateTab model={create} /> : <ManageTab model={manage} />}
       <Dialogs state={dialogs} apiKey={key} version={version} language={language} />
       <ManageDialogs model={manage} />

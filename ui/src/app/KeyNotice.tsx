@@ -1,19 +1,18 @@
 import { useTranslation } from "react-i18next";
+import type { KeyNotice as Notice } from "../frame/keyStore";
 
 interface KeyNoticeProps {
-  known: boolean;
-  keySet: boolean;
-  keyRejected: boolean;
+  notice: Notice;
   onSettings(): void;
 }
 
-/** The missing-key or invalid-key notice; none until the stored key has been read. */
-export function KeyNotice({ known, keySet, keyRejected, onSettings }: KeyNoticeProps) {
+/** The notice about the API key above the tabs, with the button that opens Settings. */
+export function KeyNotice({ notice, onSettings }: KeyNoticeProps) {
   const { t } = useTranslation();
-  if (!known || (keySet && !keyRejected)) return null;
+  if (notice === null) return null;
   return (
     <div className="notice">
-      <span>{t(keySet ? "settings.apiKeyInvalidNotice" : "settings.apiKeyMissingNotice")}</span>
+      <span>{t(notice.key, { detail: notice.detail })}</span>
       <button type="button" onClick={onSettings}>
         {t("settings.open")}
       </button>

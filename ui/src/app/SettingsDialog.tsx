@@ -4,6 +4,7 @@ import { ACCOUNT_PORTAL_URL } from "../frame/constants";
 import { PickRow } from "../frame/controls";
 import { ExternalLink } from "../frame/links";
 import { Modal } from "../frame/Modal";
+import { keyFieldMessage } from "../frame/keyStore";
 import { ErrorText, ProgressRow } from "../frame/TaskViews";
 import type { AccountSettings } from "./useAccountSettings";
 import type { NotificationEmail } from "./useNotificationEmail";
@@ -38,9 +39,17 @@ function ApiKeyField({ apiKey }: { apiKey: ApiKeyState }) {
           {toggle}
         </button>
       </div>
-      {apiKey.storeError !== null && <ErrorText failure={apiKey.storeError} />}
+      <KeyStoreLine apiKey={apiKey} />
     </div>
   );
+}
+
+/** What the credential store did with the key, when it could not read or keep it. */
+function KeyStoreLine({ apiKey }: { apiKey: ApiKeyState }) {
+  const { t } = useTranslation();
+  const message = keyFieldMessage(apiKey.readFailure, apiKey.saveFailure);
+  if (message === null) return null;
+  return <p className={message.tone}>{t(message.key, { detail: message.detail })}</p>;
 }
 
 function NotificationEmailField({ email, keySet }: { email: NotificationEmail; keySet: boolean }) {

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { getAccountPlan, loadApiKey, saveApiKey } from "../bridge/commands";
 import { KEY_CHECK_DELAY_MS, KEY_RECHECK_INTERVAL_MS } from "../frame/constants";
 import { isUnauthorized } from "../frame/errors";
+import { keyStoreFailure, type KeyStoreFailure } from "../frame/keyStore";
 import { LEGACY_API_KEY, readStored, removeStored } from "../frame/storage";
 import { useLatestRequest } from "../frame/useLatestRequest";
 
@@ -14,14 +15,18 @@ export interface ApiKeyState {
    * KEY_CHECK_DELAY_MS after the last change. The gallery list belongs to this key.
    */
   settledKey: string;
-  /** Whether the stored key has been read (until then no notice shows and no key call is made). */
+  /** Whether the stored key has been read or a key typed (until then no key call is made). */
   known: boolean;
   keyRejected: boolean;
-  /** The last failure of reading or saving the key in the credential store. */
-  storeError: unknown | null;
+  /** Why the stored key could not be read, until a read or a save succeeds. */
+  readFailure: KeyStoreFailure | null;
+  /** The failure of the last save, until a save succeeds. */
+  saveFailure: KeyStoreFailure | null;
   setApiKey(text: string): void;
   /** Reads the stored key (moving a legacy local-storage key into the store); once, at start-up. */
   loadStoredKey(): void;
+  /** Reads the stored key again if the last read failed and no key was typed since. */
+  rereadStoredKey(): void;
 }
 
 /** Writes the key to the credential store one save at a time; only the latest text is written. */
@@ -54,42 +59,102 @@ function useKeySaver(onSettled: (failure: unknown | null) => void) {
 }
 
 /**
- * The key's life: read from the credential store once, saved on every change, settled
- * KEY_CHECK_DELAY_MS after it stops changing and checked with the service then and every
- * KEY_RECHECK_INTERVAL_MS.
+ * Calls `reread` when the window comes back after the user was away from it since the last read
+ * began (to unlock the keyring, say). Focus lost while a read runs does not count: that is the
+ * store's own unlock prompt, and reading again when it closes would only open it again.
+ */
+function useRereadOnReturn(reread: () => void, state: { current: { reading: boolean } }) {
+  useEffect(() => {
+    let away = false;
+    const leave = () => {
+      if (!state.current.reading) away = true;
+    };
+    const come = () => {
+      if (!away) return;
+      away = false;
+      reread();
+    };
+    window.addEventListener("blur", leave);
+    window.addEventListener("focus", come);
+    return () => {
+      window.removeEventListener("blur", leave);
+      window.removeEventListener("focus", come);
+    };
+  }, [reread, state]);
+}
+
+/**
+ * The key's life: read from the credential store at start-up (and again while that read fails,
+ * until a key is typed), saved on every change, settled KEY_CHECK_DELAY_MS after it stops
+ * changing and checked with the service then and every KEY_RECHECK_INTERVAL_MS.
  */
 export function useApiKey(): ApiKeyState {
   const [apiKey, setKey] = useState("");
   const [known, setKnown] = useState(false);
   const [keyRejected, setKeyRejected] = useState(false);
-  const [storeError, setStoreError] = useState<unknown | null>(null);
+  const [readFailure, setReadFailure] = useState<KeyStoreFailure | null>(null);
+  const [saveFailure, setSaveFailure] = useState<KeyStoreFailure | null>(null);
   const [settledKey, setSettledKey] = useState("");
   const fromStore = useRef(false);
   const check = useLatestRequest();
-  const save = useKeySaver(setStoreError);
+  const read = useLatestRequest();
+  const reread = useRef({ unread: false, typed: false, reading: false });
+
+  const onSaved = useCallback((failure: unknown | null) => {
+    if (failure !== null) {
+      setSaveFailure(keyStoreFailure(failure));
+      return;
+    }
+    // The store works and holds the key as typed: an earlier read failure no longer stands.
+    setSaveFailure(null);
+    setReadFailure(null);
+    reread.current.unread = false;
+  }, []);
+  const save = useKeySaver(onSaved);
+
+  const readStoredKey = useCallback(() => {
+    const isLatest = read.begin();
+    const state = reread.current;
+    state.reading = true;
+    loadApiKey().then(
+      (stored) => {
+        state.reading = false;
+        if (!isLatest()) return;
+        state.unread = false;
+        setReadFailure(null);
+        fromStore.current = true;
+        setKey(typeof stored === "string" ? stored : "");
+        setKnown(true);
+      },
+      (failure) => {
+        state.reading = false;
+        if (!isLatest()) return;
+        state.unread = true;
+        setReadFailure(keyStoreFailure(failure));
+      },
+    );
+  }, [read]);
 
   const loadStoredKey = useCallback(() => {
     const legacy = readStored(LEGACY_API_KEY);
-    const adopt = (key: string) => {
-      fromStore.current = true;
-      setKey(key);
-      setKnown(true);
-    };
     if (legacy !== undefined && legacy !== "") {
-      adopt(legacy);
+      fromStore.current = true;
+      setKey(legacy);
+      setKnown(true);
       void save(legacy).then((saved) => {
         if (saved) removeStored(LEGACY_API_KEY);
       });
       return;
     }
-    loadApiKey().then(
-      (stored) => adopt(typeof stored === "string" ? stored : ""),
-      (failure) => {
-        setStoreError(failure);
-        adopt("");
-      },
-    );
-  }, [save]);
+    readStoredKey();
+  }, [save, readStoredKey]);
+
+  const rereadStoredKey = useCallback(() => {
+    const { unread, typed, reading } = reread.current;
+    if (unread && !typed && !reading) readStoredKey();
+  }, [readStoredKey]);
+
+  useRereadOnReturn(rereadStoredKey, reread);
 
   const trimmedKey = apiKey.trim();
 
@@ -123,11 +188,26 @@ export function useApiKey(): ApiKeyState {
 
   const setApiKey = useCallback(
     (text: string) => {
+      // A typed key is newer than whatever a read still under way would bring.
+      reread.current.typed = true;
+      read.cancel();
       setKey(text);
+      setKnown(true);
       void save(text);
     },
-    [save],
+    [save, read],
   );
 
-  return { apiKey, trimmedKey, settledKey, known, keyRejected, storeError, setApiKey, loadStoredKey };
+  return {
+    apiKey,
+    trimmedKey,
+    settledKey,
+    known,
+    keyRejected,
+    readFailure,
+    saveFailure,
+    setApiKey,
+    loadStoredKey,
+    rereadStoredKey,
+  };
 }

@@ -20,13 +20,14 @@ export interface NotificationLanguageControl extends NotificationLanguage {
 
 /**
  * The language of the service's notifications: the choices are read while the dialog is open; a
- * change shows at once and is taken back if the service refuses it.
+ * change shows at once and is taken back if the service refuses it while it is the latest.
  */
 export function useNotificationLanguage(open: boolean, trimmedKey: string): NotificationLanguageControl {
   const [code, setCode] = useState("en");
   const [error, setError] = useState<unknown | null>(null);
   const [options, setOptions] = useState<LanguageOption[]>([]);
   const request = useLatestRequest();
+  const update = useLatestRequest();
 
   useEffect(() => {
     if (!open) return undefined;
@@ -45,11 +46,14 @@ export function useNotificationLanguage(open: boolean, trimmedKey: string): Noti
     setError(null);
   }, []);
 
+  // Only the latest change may take itself back: an older failure must not undo a newer choice.
   const change = (next: string) => {
     const previous = code;
+    const isLatest = update.begin();
     setCode(next);
     setError(null);
     updateLanguage(trimmedKey, next).catch((failure) => {
+      if (!isLatest()) return;
       setCode(previous);
       setError(failure);
     });

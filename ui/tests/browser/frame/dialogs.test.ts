@@ -69,6 +69,21 @@ describe("Settings", () => {
     expect((await app.calls("update_language"))[0].args).toMatchObject({ apiKey: "", language: "fr" });
   });
 
+  it("a language change that fails after a later one took effect leaves the later language", async () => {
+    const app = await start({ answers: { list_languages: { value: [...LANGUAGES, { code: "es", label: "Español" }] }, update_language: { hold: true } } });
+    await app.page.locator(".notice button").click();
+    const select = app.page.locator("#settings-language");
+    await expect.poll(() => select.isEnabled()).toBe(true);
+    await select.selectOption("fr");
+    await select.selectOption("es");
+    await expect.poll(() => app.heldCount("update_language")).toBe(2);
+    await app.rejectHeld("update_language", { code: "languageUpdateFailed", detail: "503" });
+    await app.resolveHeld("update_language", null);
+    await app.settled();
+    expect(await select.inputValue()).toBe("es");
+    expect(await app.page.locator(".settings-modal .error").count()).toBe(0);
+  });
+
   it("typing a key reads the account for every keystroke and shows only the reply for the final key", async () => {
     const app = await start({
       answers: {

@@ -51,14 +51,6 @@ describe("start-up", () => {
     expect(await app.page.locator(".notice").count()).toBe(0);
   });
 
-  it("a failed key read counts as no key and shows its error in Settings", async () => {
-    const app = await start({ answers: { load_api_key: { failure: "credential store error: locked" } } });
-    await app.page.locator(".notice button").click();
-    await expect
-      .poll(() => app.page.locator(".settings-modal .error").first().textContent())
-      .toBe("Unexpected error: credential store error: locked");
-  });
-
   it("a right click opens no context menu, in text fields too", async () => {
     const app = await start();
     await app.page.locator(".notice button").click();

@@ -11,11 +11,13 @@ function entries(table: Table): [string, string][] {
     Object.entries(texts).map(([key, text]) => [`${section}.${key}`, text] as [string, string]),
   );
 }
+// The 209 texts of the screens plus the six of the key store.
+const KEY_COUNT = 215;
 const placeholders = (text: string) => [...text.matchAll(/{{\s*(\w+)\s*}}/g)].map((m) => m[1]).sort();
 
 describe("text tables", () => {
-  it("English holds the 209 keys, one per error code plus unknown", () => {
-    expect(entries(english)).toHaveLength(209);
+  it("English holds every key, one per error code plus unknown", () => {
+    expect(entries(english)).toHaveLength(KEY_COUNT);
     expect(Object.keys(english.errors).sort()).toEqual([...KNOWN_ERROR_CODES, "unknown"].sort());
   });
 
@@ -27,7 +29,7 @@ describe("text tables", () => {
       expect(placeholders(ours.get(key)!), key).toEqual(placeholders(text));
       expect(ours.get(key)!.trim(), key).not.toBe("");
     }
-    expect(ours.size).toBe(209);
+    expect(ours.size).toBe(KEY_COUNT);
   });
 
   it.each([
