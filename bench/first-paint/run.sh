@@ -1,23 +1,27 @@
 #!/bin/sh
 # First paint: from process start to the first frame of the window that shows the page's
 # colours (the page background #f6f7f9 and the accent #2f6fed of the active tab, which only the
-# rendered UI draws), beside a minimal WebKitGTK program (minimal.c, one view with a small page
-# in the same colours, built here). Both run under one Xvfb and one D-Bus session bus, in REPEAT
-# pairs whose order alternates, after one warm-up run each; probe.c starts each program, polls
-# the window's pixels, takes the CPU time used by the program and its subprocesses (web and
-# network processes) until the first paint and, IDLE seconds later, their summed resident memory.
-# Prints per program the window map time, the first-paint time, that CPU time and the idle RSS as
-# median [min-max], and the ratio of the first-paint medians. The CPU time is the steadier figure
-# on a loaded machine.
+# rendered UI draws), beside minimal WebKitGTK windows (minimal.c, built here) set up as the
+# application sets up its web view. The minimal rows form a ladder towards the application:
+# a small page in the same colours, then the UI's font stack, the UI's stylesheet, the UI's built
+# page (script module and stylesheet) and that page with the bridge scripts and message handler.
+# All run under one Xvfb and one D-Bus session bus, after one warm-up run each, in REPEAT rounds
+# whose order rotates; probe.c starts each program, polls the window's pixels, takes the CPU time
+# used by the program and its subprocesses (web and network processes) until the first paint
+# and, IDLE seconds later, their summed resident memory. Prints per row the window map time, the
+# first-paint time, that CPU time and the idle RSS as median [min-max], the change of the medians
+# from the row above, and the ratios ours/minimal of the first-paint and CPU medians. The CPU
+# time is the steadier figure on a loaded machine.
 # Environment: BUILD (release build tree, default build/release), APP (the program to measure,
-# default $BUILD/quillmere, built here; when given, nothing is built), REPEAT (15), IDLE (3),
-# WORKDIR (parent of the scratch folder, default the system temp).
+# default $BUILD/quillmere, built here; when given, nothing is built), UI (the built UI, default
+# $BUILD/ui), REPEAT (15), IDLE (3), WORKDIR (parent of the scratch folder, default the system temp).
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 HERE=$ROOT/bench/first-paint
 BUILD=${BUILD:-$ROOT/build/release}
 REPEAT=${REPEAT:-15}
 IDLE=${IDLE:-3}
+UI=${UI:-$BUILD/ui}
 WORK=$(mktemp -d "${WORKDIR:-${TMPDIR:-/tmp}}/quillmere-paint-XXXXXX")
 XVFB_PID=""
 BUS_PID=""
@@ -34,6 +38,10 @@ if [ -z "${APP:-}" ]; then
     -DQUILLMERE_BUILD_SHELL=ON >/dev/null
   cmake --build "$BUILD" --target quillmere >/dev/null
   APP=$BUILD/quillmere
+fi
+if [ ! -f "$UI/index.html" ]; then
+  echo "no built UI in $UI (build the quillmere target, or set UI)" >&2
+  exit 1
 fi
 mkdir -p "$WORK/bin"
 cc -O2 -Wall -Wextra -Werror -o "$WORK/bin/probe" "$HERE/probe.c" -lX11
@@ -56,40 +64,73 @@ BUS_PID=$(sed -n 2p "$WORK/bus")
 export DBUS_SESSION_BUS_ADDRESS
 
 COLOURS=f6f7f9,2f6fed
-measure() { # name title program -> appends "map paint rss cpu" to $WORK/name
-  if ! line=$("$WORK/bin/probe" "$2" "$IDLE" "$COLOURS" -- "$3" 2>>"$WORK/$1.log"); then
-    echo "$1: $line" >&2
-    cat "$WORK/$1.log" >&2
+STYLESHEET=""
+for css in "$UI"/assets/*.css; do STYLESHEET=assets/${css##*/}; break; done
+# Each row is one program; the minimal window's rows form a ladder, each adding one part of the
+# application's page to the row above it, and the application follows the last of them.
+PROGRAMS="minimal fonts styles page bridge ours"
+measure() { # row -> appends "map paint rss cpu" to $WORK/row
+  row=$1 title=minimal
+  case $row in
+    minimal) set -- "$WORK/bin/minimal" --ui "$UI" ;;
+    fonts) set -- "$WORK/bin/minimal" --ui "$UI" --fonts ;;
+    styles) set -- "$WORK/bin/minimal" --ui "$UI" --styles "/$STYLESHEET" ;;
+    page) set -- "$WORK/bin/minimal" --ui "$UI" --built ;;
+    bridge) set -- "$WORK/bin/minimal" --ui "$UI" --built --bridge "$ROOT/src/shell/bridge/bridge_init.js" ;;
+    ours) set -- "$APP"; title=Quillmere ;;
+  esac
+  if ! line=$("$WORK/bin/probe" "$title" "$IDLE" "$COLOURS" -- "$@" 2>>"$WORK/$row.log"); then
+    echo "$row: $line" >&2
+    cat "$WORK/$row.log" >&2
     exit 1
   fi
-  echo "$line" >>"$WORK/$1"
+  echo "$line" >>"$WORK/$row"
 }
-run_ours() { measure ours Quillmere "$APP"; }
-run_minimal() { measure minimal minimal "$WORK/bin/minimal"; }
 
-run_ours
-run_minimal
-: >"$WORK/ours"
-: >"$WORK/minimal"
+# One warm-up run each, then REPEAT rounds, each starting one row further down the list.
+for name in $PROGRAMS; do measure "$name"; : >"$WORK/$name"; done
+COUNT=$(echo "$PROGRAMS" | wc -w)
 i=0
 while [ "$i" -lt "$REPEAT" ]; do
-  if [ $((i % 2)) -eq 0 ]; then run_ours; run_minimal; else run_minimal; run_ours; fi
+  shift_by=$((i % COUNT))
+  # shellcheck disable=SC2086
+  set -- $PROGRAMS
+  j=0
+  while [ "$j" -lt "$shift_by" ]; do first=$1; shift; set -- "$@" "$first"; j=$((j + 1)); done
+  for name in "$@"; do measure "$name"; done
   i=$((i + 1))
 done
 
-column_stats() { # file column -> "median [min-max]" and the median alone on a second line
-  cut -d' ' -f"$2" "$1" | sort -n | awk '{ v[NR] = $1 } END {
-    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.0f [%.0f-%.0f]\n%.1f\n", m, v[1], v[NR], m }'
+median() { # file column [divisor] -> the median
+  cut -d' ' -f"$2" "$1" | sort -n | awk -v d="${3:-1}" '{ v[NR] = $1 / d } END {
+    printf "%.1f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-echo "first paint under Xvfb, $REPEAT interleaved pairs, $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-8s %-20s %-20s %-20s %s\n' program "map ms" "first paint ms" "CPU to paint ms" "idle RSS MiB"
-for name in ours minimal; do
-  awk '{ $3 = $3 / 1024; print }' "$WORK/$name" >"$WORK/$name.mib"
-  printf '%-8s %-20s %-20s %-20s %s\n' "$name" "$(column_stats "$WORK/$name" 1 | head -1)" \
-    "$(column_stats "$WORK/$name" 2 | head -1)" "$(column_stats "$WORK/$name" 4 | head -1)" \
-    "$(column_stats "$WORK/$name.mib" 3 | head -1)"
+column_stats() { # file column [divisor] -> "median [min-max]"
+  cut -d' ' -f"$2" "$1" | sort -n | awk -v d="${3:-1}" '{ v[NR] = $1 / d } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.0f [%.0f-%.0f]\n", m, v[1], v[NR] }'
+}
+echo "first paint under Xvfb, $REPEAT interleaved rounds, $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "rows: minimal = small page; fonts = + the UI's font stack; styles = + the UI's stylesheet;"
+echo "page = the UI's built page (script and stylesheet); bridge = + the bridge scripts and handler;"
+echo "ours = the application. Each row's +paint, +CPU and +RSS are the change of medians from the row above."
+printf '%-8s %-14s %-16s %-16s %-14s %7s %7s %7s\n' program "map ms" "first paint ms" "CPU to paint ms" \
+  "idle RSS MiB" "+paint" "+CPU" "+RSS"
+previous=""
+for name in $PROGRAMS; do
+  if [ -n "$previous" ]; then
+    deltas=$(awk -v p1="$(median "$WORK/$name" 2)" -v p0="$(median "$WORK/$previous" 2)" \
+      -v c1="$(median "$WORK/$name" 4)" -v c0="$(median "$WORK/$previous" 4)" \
+      -v r1="$(median "$WORK/$name" 3 1024)" -v r0="$(median "$WORK/$previous" 3 1024)" \
+      'BEGIN { printf "%+7.0f %+7.0f %+7.0f", p1 - p0, c1 - c0, r1 - r0 }')
+  else
+    deltas=$(printf '%7s %7s %7s' - - -)
+  fi
+  printf '%-8s %-14s %-16s %-16s %-14s %s\n' "$name" "$(column_stats "$WORK/$name" 1)" \
+    "$(column_stats "$WORK/$name" 2)" "$(column_stats "$WORK/$name" 4)" "$(column_stats "$WORK/$name" 3 1024)" \
+    "$deltas"
+  previous=$name
 done
-ours=$(column_stats "$WORK/ours" 2 | tail -1)
-minimal=$(column_stats "$WORK/minimal" 2 | tail -1)
-awk -v a="$ours" -v b="$minimal" 'BEGIN { printf "first paint ratio ours/minimal (medians): %.2f\n", a / b }'
+awk -v a="$(median "$WORK/ours" 2)" -v b="$(median "$WORK/minimal" 2)" \
+  -v c="$(median "$WORK/ours" 4)" -v d="$(median "$WORK/minimal" 4)" \
+  'BEGIN { printf "first paint ratio ours/minimal (medians): %.2f; CPU to paint ratio: %.2f\n", a / b, c / d }'
