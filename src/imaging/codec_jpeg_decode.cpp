@@ -79,6 +79,13 @@ std::uint64_t coefficient_bytes(const jpeg_decompress_struct& info) noexcept {
   return total;
 }
 
+// libjpeg's own working memory besides those arrays: its tables, and for each component a few
+// rows of blocks across the stored width (under 16 bytes per sample of a row, measured, plus
+// about 20 KB).
+std::uint64_t library_bytes(const jpeg_decompress_struct& info) noexcept {
+  return std::uint64_t{info.image_width} * static_cast<std::uint64_t>(info.num_components) * 16 + 64 * 1024;
+}
+
 std::uint8_t cmyk_channel(unsigned ink, unsigned black, bool inverted) noexcept {
   // Adobe writes CMYK inverted (255 = no ink).
   if (!inverted) {
@@ -116,16 +123,16 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
     jpeg_calc_output_dimensions(&info);
   });
   if (!ok) return jpeg.failure();
-  // Charged: the output raster, the CMYK row, and for a file of several scans (progressive)
-  // the whole-image coefficient arrays libjpeg keeps until the last scan. libjpeg may take
-  // those arrays and what is left of the budget for its own working memory.
-  const std::uint64_t coefficients = jpeg_has_multiple_scans(&info) ? coefficient_bytes(info) : 0;
+  // Charged: the output raster, the CMYK row, libjpeg's working memory and for a file of
+  // several scans (progressive) the whole-image coefficient arrays it keeps until the last
+  // scan. libjpeg may take what is charged for it and what is left of the budget.
+  const std::uint64_t library = library_bytes(info) + (jpeg_has_multiple_scans(&info) ? coefficient_bytes(info) : 0);
   const std::uint64_t cmyk_row_bytes = cmyk ? std::uint64_t{info.output_width} * 4 : 0;
   if (auto too_large =
-          budget.charge_image(info.output_width, info.output_height, channels, 0, cmyk_row_bytes + coefficients)) {
+          budget.charge_image(info.output_width, info.output_height, channels, 0, cmyk_row_bytes + library)) {
     return std::unexpected(*too_large);
   }
-  info.mem->max_memory_to_use = static_cast<long>(coefficients + budget.remaining());
+  info.mem->max_memory_to_use = static_cast<long>(library + budget.remaining());
 
   Raster8 raster(info.output_width, info.output_height, channels);
   std::vector<std::uint8_t> cmyk_row(cmyk ? std::size_t{info.output_width} * 4 : 0);

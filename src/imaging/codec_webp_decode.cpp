@@ -92,7 +92,7 @@ std::uint64_t file_size(std::FILE* file) {
 
 DecodeResult decode_webp(std::FILE* file, MemoryBudget& budget) {
   // The whole file is held while decoding.
-  if (auto too_large = budget.charge_image(file_size(file), 1, 1)) return std::unexpected(*too_large);
+  if (auto too_large = budget.charge(file_size(file), "the file")) return std::unexpected(*too_large);
   auto bytes = read_all(file);
   if (!bytes) return std::unexpected(bytes.error());
   WebPBitstreamFeatures features;

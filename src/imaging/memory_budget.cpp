@@ -11,7 +11,23 @@ std::optional<std::uint64_t> mul_add(std::uint64_t a, std::uint64_t b, std::uint
   return sum;
 }
 
+std::string bytes_text(std::optional<std::uint64_t> bytes) {
+  return bytes ? std::to_string(*bytes) + " bytes" : std::string("more than 2^64 bytes");
+}
+
 }  // namespace
+
+bool MemoryBudget::fits(std::optional<std::uint64_t> bytes) noexcept {
+  if (!bytes || *bytes > remaining()) return false;
+  used_ += *bytes;
+  return true;
+}
+
+std::string MemoryBudget::refusal(std::string_view subject, const std::string& amounts) const {
+  std::string text = std::string(subject) + " needs " + amounts;
+  text += used_ > 0 ? ", which with the " + std::to_string(used_) + " bytes it already holds is" : std::string(",");
+  return text + " above the limit of " + std::to_string(limit_) + " bytes a decoder may allocate";
+}
 
 std::optional<std::string> MemoryBudget::charge_image(std::uint64_t width, std::uint64_t height,
                                                       std::uint64_t bytes_per_pixel, std::uint64_t bytes_per_row,
@@ -21,15 +37,14 @@ std::optional<std::string> MemoryBudget::charge_image(std::uint64_t width, std::
   const auto row_bytes = mul_add(height, bytes_per_row, fixed);
   std::optional<std::uint64_t> total;
   if (pixel_bytes && row_bytes) total = mul_add(*pixel_bytes, 1, *row_bytes);
-  if (total && *total <= remaining()) {
-    used_ += *total;
-    return std::nullopt;
-  }
-  const std::string size = "image of " + std::to_string(width) + "x" + std::to_string(height);
-  const std::string needs = pixel_bytes ? std::to_string(*pixel_bytes) + " bytes" : "more than 2^64 bytes";
-  return size + " needs " + needs + " for its pixels and " +
-         (total ? std::to_string(*total) + " bytes" : std::string("more than 2^64 bytes")) +
-         " to decode, above the limit of " + std::to_string(limit_) + " bytes per photo";
+  if (fits(total)) return std::nullopt;
+  return refusal("decoding an image of " + std::to_string(width) + "x" + std::to_string(height),
+                 bytes_text(pixel_bytes) + " for its pixels and " + bytes_text(total) + " in all");
+}
+
+std::optional<std::string> MemoryBudget::charge(std::uint64_t bytes, std::string_view what) {
+  if (fits(bytes)) return std::nullopt;
+  return refusal("decoding", bytes_text(bytes) + " for " + std::string(what));
 }
 
 }  // namespace quillmere::imaging

@@ -38,9 +38,10 @@ double* slot(StageTimes* times, double StageTimes::*member) { return times != nu
 // The upright photo fitted within `limit`, by the rule of fit_size applied to its full upright
 // size. The fit is made on the stored image, which a decoder may have reduced (its pixels then
 // stand for full / reduction source pixels), and the small result is turned upright. `streamed`
-// is the stored image already fitted while it was decoded, when it was.
-Result<Image> fitted_photo(DecodedImage decoded, std::optional<Image> streamed, std::uint32_t limit,
-                           const std::string& path, MemoryBudget& budget, PipelineOptions options) {
+// is the stored image already fitted while it was decoded, when it was. The fitted copy is never
+// larger than the decoded image: a decoder's reduction leaves at least twice the fitted size.
+Image fitted_photo(DecodedImage decoded, std::optional<Image> streamed, std::uint32_t limit,
+                   PipelineOptions options) {
   const Threads threads = options.threads;
   const Size full{decoded.full_width, decoded.full_height};
   Image small;
@@ -51,10 +52,6 @@ Result<Image> fitted_photo(DecodedImage decoded, std::optional<Image> streamed, 
   } else {
     // fit_size treats both axes alike, so the stored image fits to the stored fitted size.
     const Size stored = fit_size(full, limit);
-    const std::uint64_t sample_bytes = decoded.image.is_16bit() ? 2 : 1;
-    if (auto too_large = budget.charge_image(stored.width, stored.height, sample_bytes * decoded.image.channels())) {
-      return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, *too_large));
-    }
     const double reduction = decoded.reduction;
     const Extent extent{full.width / reduction, full.height / reduction};
     small = timed(slot(options.times, &StageTimes::fit),
@@ -65,9 +62,9 @@ Result<Image> fitted_photo(DecodedImage decoded, std::optional<Image> streamed, 
                [&] { return apply_orientation(std::move(small), decoded.orientation, threads); });
 }
 
-Result<Image> decode_and_fit(const std::string& path, std::uint32_t limit, MemoryBudget& budget,
-                             PipelineOptions options) {
-  StreamingFit streaming(limit, options.threads, budget);
+Result<Image> decode_and_fit(const std::string& path, std::uint32_t limit, PipelineOptions options) {
+  MemoryBudget budget(options.decoder_limit);
+  StreamingFit streaming(limit, options.threads);
   auto decoded = timed(slot(options.times, &StageTimes::decode), [&] {
     return decode_image_file(path, {.fit_limit = limit, .listener = &streaming}, budget);
   });
@@ -77,29 +74,19 @@ Result<Image> decode_and_fit(const std::string& path, std::uint32_t limit, Memor
     options.times->decode -= streaming.tail_ms();
     options.times->fit += streaming.tail_ms();
   }
-  auto streamed = streaming.take();
-  if (streamed && !*streamed) return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, streamed->error()));
-  std::optional<Image> fitted;
-  if (streamed) fitted = std::move(**streamed);
-  return fitted_photo(std::move(*decoded), std::move(fitted), limit, path, budget, options);
+  return fitted_photo(std::move(*decoded), streaming.take(), limit, options);
 }
 
 }  // namespace
 
 Result<Image> upright_fitted_photo(const std::string& path, std::uint32_t max_dimension, PipelineOptions options) {
-  MemoryBudget budget;
-  return decode_and_fit(path, max_dimension, budget, options);
+  return decode_and_fit(path, max_dimension, options);
 }
 
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
                                      PipelineOptions options) {
-  MemoryBudget budget;
-  auto fitted = decode_and_fit(path, preset.max_dimension, budget, options);
+  auto fitted = decode_and_fit(path, preset.max_dimension, options);
   if (!fitted) return fail(std::move(fitted.error()));
-  // The RGBA copy the watermark is drawn on.
-  if (auto too_large = budget.charge_image(fitted->width(), fitted->height(), 4)) {
-    return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, *too_large));
-  }
 
   auto watermarked = timed(slot(options.times, &StageTimes::mark),
                            [&] { return apply_watermark(*fitted, preset, placer, options.threads); });

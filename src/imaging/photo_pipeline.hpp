@@ -36,6 +36,10 @@ struct StageTimes {
 struct PipelineOptions {
   Threads threads;               // threads one photo may use (face detection too); the result never depends on it
   StageTimes* times = nullptr;   // filled in when given
+  // What the photo's decoder may allocate (its MemoryBudget). The copies made after decoding
+  // are not charged to it: the fitted and upright copies hold no more than the decoded pixels,
+  // the RGBA copy 4 bytes for each of them.
+  std::uint64_t decoder_limit = kMaxDecodeBytes;
 };
 
 // One source photo to its published JPEGs: decode (decoder by extension), turn upright by its

@@ -277,9 +277,12 @@ __attribute__((target("avx"))) void filter_row_avx(const float* line, const Kern
   filter_pixels4<C>(line, kernel, out);
 }
 
-// The row passes for this processor: AVX where it has it.
+// The row passes of `path`: AVX for the widest where the processor has it, SSE otherwise.
 struct RowPasses {
-  bool avx = __builtin_cpu_supports("avx") != 0;
+  bool avx;
+
+  explicit RowPasses(VectorPath path) noexcept
+      : avx(path == VectorPath::Widest && __builtin_cpu_supports("avx") != 0) {}
 
   template <typename T>
   void blend(const float* const* rows, const float* weights, std::uint32_t taps, std::size_t n, T* out) const noexcept {
@@ -312,7 +315,7 @@ struct Streaming {
   RowsPassed& passed;
 };
 
-// One resize worked out: the plan and kernel of each axis, and the row passes for this processor.
+// One resize worked out: the plan and kernel of each axis, and the row passes.
 template <typename T, std::size_t C>
 struct ResizePlan {
   RasterRows<T> source;
@@ -323,14 +326,14 @@ struct ResizePlan {
   Kernel rows;
   RowPasses passes;
 
-  ResizePlan(RasterRows<T> from, Size to, Extent extent)
+  ResizePlan(RasterRows<T> from, Size to, Extent extent, VectorPath path)
       : source(from),
         size(to),
         ax(plan_axis(from.width, to.width, extent.width)),
         ay(plan_axis(from.height, to.height, extent.height)),
         columns(horizontal() ? make_kernel(ax.samples, to.width, ax.extent) : Kernel{}),
         rows(vertical() ? make_kernel(ay.samples, to.height, ay.extent) : Kernel{}),
-        passes() {}
+        passes(path) {}
 
   bool horizontal() const noexcept { return !ax.identity; }
   bool vertical() const noexcept { return !ay.identity; }
@@ -502,9 +505,9 @@ void fit_following_rows(const ResizePlan<T, C>& plan, Raster<T>& out, Threads th
 }
 
 template <typename T, std::size_t C>
-Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Extent extent,
+Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Extent extent, VectorPath path,
                           const Streaming* streaming) {
-  const ResizePlan<T, C> plan(source, size, extent);
+  const ResizePlan<T, C> plan(source, size, extent, path);
   Raster<T> out(size.width, size.height, source.channels);
   if (streaming == nullptr) {
     fit_in_ranges(plan, out, threads);
@@ -515,33 +518,35 @@ Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Exte
 }
 
 template <typename T>
-Raster<T> resize_rows(RasterRows<T> source, Size size, Threads threads, Extent extent, const Streaming* streaming) {
+Raster<T> resize_rows(RasterRows<T> source, Size size, Threads threads, Extent extent, VectorPath path,
+                      const Streaming* streaming) {
   switch (source.channels) {
-    case 1: return resize_channels<T, 1>(source, size, threads, extent, streaming);
-    case 2: return resize_channels<T, 2>(source, size, threads, extent, streaming);
-    case 3: return resize_channels<T, 3>(source, size, threads, extent, streaming);
-    default: return resize_channels<T, 4>(source, size, threads, extent, streaming);
+    case 1: return resize_channels<T, 1>(source, size, threads, extent, path, streaming);
+    case 2: return resize_channels<T, 2>(source, size, threads, extent, path, streaming);
+    case 3: return resize_channels<T, 3>(source, size, threads, extent, path, streaming);
+    default: return resize_channels<T, 4>(source, size, threads, extent, path, streaming);
   }
 }
 
 }  // namespace
 
 template <typename T>
-Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads, Extent extent) {
-  return resize_rows(source.rows(), size, threads, extent, nullptr);
+Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads, Extent extent, VectorPath path) {
+  return resize_rows(source.rows(), size, threads, extent, path, nullptr);
 }
 
 Raster8 resize_lanczos3_as_rows_arrive(RasterRows<std::uint8_t> source, Size size, Threads threads, Extent extent,
                                        const RowProgress& arriving, RowsPassed& passed) {
   const Streaming streaming{arriving, passed};
-  return resize_rows(source, size, threads, extent, &streaming);
+  return resize_rows(source, size, threads, extent, VectorPath::Widest, &streaming);
 }
 
-template Raster8 resize_lanczos3(const Raster8&, Size, Threads, Extent);
-template Raster16 resize_lanczos3(const Raster16&, Size, Threads, Extent);
+template Raster8 resize_lanczos3(const Raster8&, Size, Threads, Extent, VectorPath);
+template Raster16 resize_lanczos3(const Raster16&, Size, Threads, Extent, VectorPath);
 
-Image resize_lanczos3(const Image& source, Size size, Threads threads, Extent extent) {
-  return source.visit([&](const auto& raster) { return Image(resize_lanczos3(raster, size, threads, extent)); });
+Image resize_lanczos3(const Image& source, Size size, Threads threads, Extent extent, VectorPath path) {
+  return source.visit(
+      [&](const auto& raster) { return Image(resize_lanczos3(raster, size, threads, extent, path)); });
 }
 
 Image fit_within(const Image& image, std::uint32_t limit, Threads threads) {

@@ -31,14 +31,20 @@ struct Extent {
   double height = 0.0;
 };
 
+// The vector instructions of the resampler's row passes: the widest this processor has (AVX
+// where present), or SSE alone, which every x86-64 processor has. Both give the same samples.
+enum class VectorPath { Widest, Sse };
+
 // Lanczos3 resampling to exactly width x height (both at least 1), in the image's own
 // sample format. Reductions of 16 times or more average integer boxes of source pixels first,
 // so time and memory stay proportional to the source pixels and the output. Weights are computed per output pixel and normalised to sum to 1 (edges
 // renormalised), channels are filtered independently (straight alpha), the intermediate is
 // kept in float, and the result is rounded and clamped. A flat image stays exactly flat.
 template <typename T>
-Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads = {}, Extent extent = {});
-Image resize_lanczos3(const Image& source, Size size, Threads threads = {}, Extent extent = {});
+Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads = {}, Extent extent = {},
+                          VectorPath path = VectorPath::Widest);
+Image resize_lanczos3(const Image& source, Size size, Threads threads = {}, Extent extent = {},
+                      VectorPath path = VectorPath::Widest);
 
 // Told which source rows a resize of arriving rows will not read again.
 class RowsPassed {

@@ -14,11 +14,6 @@ void StreamingFit::started(RasterRows<std::uint8_t> rows, std::uint32_t full_wid
   const Size size = fit_size(full, limit_);
   const Extent extent{full_width / static_cast<double>(reduction), full_height / static_cast<double>(reduction)};
   try {
-    if (auto too_large = budget_.charge_image(size.width, size.height, rows.channels)) {
-      refused_ = std::move(*too_large);
-      ran_ = true;
-      return;
-    }
     height_ = rows.height;
     rows_ = rows;
     worker_ = std::jthread([this, rows, size, extent] {
@@ -55,10 +50,9 @@ void StreamingFit::passed(std::uint32_t row) noexcept {
   }
 }
 
-std::optional<std::expected<Image, std::string>> StreamingFit::take() {
+std::optional<Image> StreamingFit::take() {
   ended();
   if (!ran_) return std::nullopt;
-  if (refused_) return std::unexpected(*refused_);
   if (failure_) std::rethrow_exception(failure_);
   if (written_ < height_) return std::nullopt;
   return Image(std::move(fitted_));

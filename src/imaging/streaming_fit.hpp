@@ -4,14 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <expected>
 #include <optional>
-#include <string>
 #include <thread>
 
 #include "core/parallel_for.hpp"
 #include "imaging/decode.hpp"
-#include "imaging/memory_budget.hpp"
 #include "imaging/resample.hpp"
 #include "imaging/row_progress.hpp"
 
@@ -24,8 +21,7 @@ namespace quillmere::imaging {
 // use afterwards). Give it to the decoder as its RowListener.
 class StreamingFit final : public RowListener, public RowsPassed {
  public:
-  StreamingFit(std::uint32_t limit, Threads threads, MemoryBudget& budget) noexcept
-      : limit_(limit), threads_(threads), budget_(budget) {}
+  StreamingFit(std::uint32_t limit, Threads threads) noexcept : limit_(limit), threads_(threads) {}
   StreamingFit(const StreamingFit&) = delete;
   StreamingFit& operator=(const StreamingFit&) = delete;
   ~StreamingFit() { ended(); }
@@ -41,10 +37,10 @@ class StreamingFit final : public RowListener, public RowsPassed {
   void ended() noexcept override;
   void passed(std::uint32_t row) noexcept override;
 
-  // After the decoder returned: the fitted image, or the budget's refusal of it; nullopt when
-  // no fit ran here (none was needed, or the decoder does not report rows). Rethrows what
+  // After the decoder returned: the fitted image; nullopt when no fit ran here (none was
+  // needed, the decoder does not report rows, or it stopped before the last). Rethrows what
   // the fit threw.
-  std::optional<std::expected<Image, std::string>> take();
+  std::optional<Image> take();
 
   // Wall milliseconds the decoder's end waited for the fit to finish.
   double tail_ms() const noexcept { return tail_ms_; }
@@ -52,13 +48,11 @@ class StreamingFit final : public RowListener, public RowsPassed {
  private:
   std::uint32_t limit_;
   Threads threads_;
-  MemoryBudget& budget_;
   RowProgress progress_;
   RasterRows<std::uint8_t> rows_;
   std::atomic<std::size_t> discarded_{0};  // bytes at the start of the rows given back
   std::uint32_t height_ = 0;  // rows the decoder will write
   std::uint32_t written_ = 0;
-  std::optional<std::string> refused_;
   Raster8 fitted_;
   std::exception_ptr failure_;
   std::jthread worker_;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ::close(fd);
   quillmere::imaging::MemoryBudget budget;
-  quillmere::imaging::StreamingFit fit(64, quillmere::Threads{2}, budget);
+  quillmere::imaging::StreamingFit fit(64, quillmere::Threads{2});
   quillmere::imaging::DecodeOptions options;
   options.fit_limit = 64;  // keeps the decoders' reduced-size paths in play
   options.listener = &fit;

@@ -162,6 +162,32 @@ void write_png(const std::filesystem::path& path, const imaging::Image& image, c
   png_destroy_write_struct(&png, &info);
 }
 
+void write_solid_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                     const std::vector<std::uint16_t>& pixel) {
+  File file = open_for_writing(path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file.get());
+  static constexpr int kTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                   PNG_COLOR_TYPE_RGB_ALPHA};
+  png_set_IHDR(png, info, width, height, bits, kTypes[pixel.size() - 1], PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Every row after the first filters to zeros.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  std::vector<std::uint8_t> row;
+  for (std::uint32_t x = 0; x < width; ++x) {
+    for (const std::uint16_t sample : pixel) {
+      if (bits == 16) row.push_back(static_cast<std::uint8_t>(sample >> 8));  // PNG stores big-endian
+      row.push_back(static_cast<std::uint8_t>(sample));
+    }
+  }
+  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+}
+
 void write_palette_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                        const std::vector<std::uint32_t>& rgba_palette, const std::vector<std::uint8_t>& indexes) {
   File file = open_for_writing(path);

@@ -26,6 +26,10 @@ void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& 
 // (TIFF structure without the "Exif" header) when exif is given.
 void write_png(const std::filesystem::path& path, const imaging::Image& image,
                const std::vector<std::uint8_t>& exif = {}, bool interlaced = false);
+// A large PNG of one colour (`pixel`: 1 to 4 samples of `bits` 8 or 16), written row by row
+// and quickly compressed, so that no raster of its size is ever held.
+void write_solid_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                     const std::vector<std::uint16_t>& pixel);
 // A 2-bit palette PNG: palette entries with their alpha (tRNS), indexes one per pixel.
 void write_palette_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                        const std::vector<std::uint32_t>& rgba_palette, const std::vector<std::uint8_t>& indexes);

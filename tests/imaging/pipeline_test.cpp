@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "fixture_images.hpp"
 #include "imaging/decode.hpp"
@@ -198,6 +200,57 @@ TEST(ProcessPhoto, FailuresCarryThePhotoPath) {
   EXPECT_EQ(too_wide.error().code(), ErrorCode::ImageEncodeFailed);
   EXPECT_EQ(too_wide.error().subject(), wide);
   EXPECT_NE(too_wide.error().detail().find("65500"), std::string::npos) << too_wide.error().detail();
+}
+
+TEST(ProcessPhoto, OnlyTheDecoderIsChargedToItsLimit) {
+  // Each photo runs under a decoder limit of exactly what its decoder charges: the copies made
+  // after decoding (fitted, upright, RGBA) must not count against it. One byte less is
+  // refused by the decoder, naming that limit.
+  TempDir dir;
+  testing::write_png(dir.path() / "kept.png", Image(noise(400, 300, 3, 21)));
+  testing::write_png(dir.path() / "fitted.png", Image(noise(900, 600, 3, 22)));
+  testing::write_progressive_jpeg(dir.path() / "streamed.jpg", noise(1800, 1200, 3, 23));
+  testing::write_jpeg(dir.path() / "sideways.jpg", noise(600, 400, 3, 24), testing::exif_with_orientation(6));
+  struct Case {
+    const char* name;
+    std::uint32_t max_dimension;
+  };
+  const Case cases[] = {
+      {"kept.png", 0},          // kept at its size: only the RGBA copy follows
+      {"fitted.png", 500},      // resampled after decoding
+      {"streamed.jpg", 500},    // resampled while decoding
+      {"sideways.jpg", 0},      // turned upright
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir.path() / c.name).string();
+    MemoryBudget measured;
+    ASSERT_TRUE(decode_image_file(path, {.fit_limit = c.max_dimension}, measured).has_value()) << c.name;
+    const std::uint64_t charged = measured.used();
+
+    const WatermarkPreset preset = text_preset("x", c.max_dimension);
+    const auto kept = process_photo(path, preset, nullptr, {.threads = Threads{2}, .decoder_limit = charged});
+    EXPECT_TRUE(kept.has_value()) << c.name << ": " << kept.error().detail();
+
+    const auto refused = process_photo(path, preset, nullptr, {.threads = Threads{2}, .decoder_limit = charged - 1});
+    ASSERT_FALSE(refused.has_value()) << c.name;
+    EXPECT_EQ(refused.error().code(), ErrorCode::ImageDecodeFailed) << c.name;
+    EXPECT_NE(refused.error().detail().find("above the limit of " + std::to_string(charged - 1) +
+                                            " bytes a decoder may allocate"),
+              std::string::npos)
+        << c.name << ": " << refused.error().detail();
+  }
+}
+
+TEST(ProcessPhoto, KeepsTheFullSizeOfALargePhotoWhoseDecodeFits) {
+  // 8200 x 5500 at 16-bit RGBA: 361 MB decoded, within the decoder's 512 MiB; the 180 MB RGBA
+  // copy the watermark is drawn on comes after the decoder and is not refused.
+  TempDir dir;
+  const std::string path = (dir.path() / "large.png").string();
+  testing::write_solid_png(path, 8200, 5500, 16, {50000, 20000, 9000, 65535});
+  const auto result = process_photo(path, text_preset("x", 0), nullptr, {Threads{2}});
+  ASSERT_TRUE(result.has_value()) << result.error().detail();
+  EXPECT_EQ(jpeg_size(result->photo), (Size{8200, 5500}));
+  EXPECT_EQ(jpeg_size(result->thumbnail), (Size{480, 322}));
 }
 
 struct PipeCloser {

@@ -90,6 +90,42 @@ TEST(Lanczos3, ResultDoesNotDependOnThreadCount) {
   }
 }
 
+template <typename T>
+Raster<T> random_raster(Size size, std::uint8_t channels, unsigned seed) {
+  Raster<T> raster(size.width, size.height, channels);
+  std::mt19937 random(seed);
+  for (T& sample : raster.samples()) sample = static_cast<T>(random());
+  return raster;
+}
+
+TEST(Lanczos3, SsePassesGiveTheSameSamplesAsTheWidest) {
+  // Odd output widths leave vector tails of every length in the row passes (16 samples a
+  // step with SSE, 32 with AVX); noise drives sums past both ends of the sample range.
+  const std::pair<Size, Size> resizes[] = {
+      {{1001, 67}, {333, 23}},  // down
+      {{37, 9}, {101, 31}},     // up
+      {{640, 5}, {77, 19}},     // down across, up along
+      {{45, 30}, {45, 17}},     // rows only: no horizontal pass
+      {{45, 30}, {13, 30}},     // columns only: one tap of weight 1
+      {{2003, 41}, {59, 2}},    // boxed first
+      {{1, 1}, {9, 5}},
+  };
+  for (const auto& [from, to] : resizes) {
+    for (std::uint8_t channels = 1; channels <= 4; ++channels) {
+      const auto where = ::testing::Message() << from.width << "x" << from.height << " to " << to.width << "x"
+                                              << to.height << ", " << int{channels} << " channels";
+      const Raster8 source8 = random_raster<std::uint8_t>(from, channels, channels);
+      const Raster8 widest8 = resize_lanczos3(source8, to, Threads{2}, {}, VectorPath::Widest);
+      const Raster8 sse8 = resize_lanczos3(source8, to, Threads{2}, {}, VectorPath::Sse);
+      EXPECT_TRUE(std::ranges::equal(widest8.samples(), sse8.samples())) << where << ", 8-bit";
+      const Raster16 source16 = random_raster<std::uint16_t>(from, channels, channels);
+      const Raster16 widest16 = resize_lanczos3(source16, to, Threads{2}, {}, VectorPath::Widest);
+      const Raster16 sse16 = resize_lanczos3(source16, to, Threads{2}, {}, VectorPath::Sse);
+      EXPECT_TRUE(std::ranges::equal(widest16.samples(), sse16.samples())) << where << ", 16-bit";
+    }
+  }
+}
+
 TEST(FitWithin, CopiesWhatNeedsNoFit) {
   Raster8 small(300, 200, 3);
   std::mt19937 random(3);
