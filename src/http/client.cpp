@@ -86,8 +86,17 @@ struct HopOutcome {
   CURLcode code = CURLE_OK;
   curl::Transfer transfer;
   std::string effective;     // the URL requested, as libcurl reports it
-  std::string redirect_url;  // where a 3xx reply's Location points, resolved by libcurl
+  std::string redirect_url;  // where the reply's Location points, resolved; empty when none
 };
+
+// The error of a reply body that broke off after its head.
+ClientError body_error(const curl::Transfer& transfer, std::string url) {
+  if (transfer.file_error != 0) return ClientError::file_write(transfer.file_error);
+  const ErrorKind kind = transfer.too_large        ? ErrorKind::TooLarge
+                         : transfer.head_too_large ? ErrorKind::HeadTooLarge
+                                                   : ErrorKind::Body;
+  return ClientError(kind, std::move(url));
+}
 
 // The header lines of one hop; nullopt when libcurl runs out of memory building them.
 std::optional<curl::Slist> header_lines(const Hop& hop, bool has_body) {
@@ -177,7 +186,10 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
     out.code = CURLE_OK;
   }
   out.effective = info_text(handle, CURLINFO_EFFECTIVE_URL);
-  out.redirect_url = info_text(handle, CURLINFO_REDIRECT_URL);
+  // From the head: libcurl works out no redirect URL for a transfer that stopped early.
+  if (const auto location = find_header(out.transfer.head.headers, "Location"); location && !location->empty()) {
+    out.redirect_url = resolve_location(out.effective, *location);
+  }
   return out;
 }
 
@@ -229,10 +241,7 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
       // or while a redirect was being received, belongs to the request.
       if (head.complete && head.status >= 200 && !is_redirect(head.status, outcome->redirect_url) &&
           is_after_head_failure(outcome->code)) {
-        const ErrorKind kind = outcome->transfer.too_large        ? ErrorKind::TooLarge
-                               : outcome->transfer.head_too_large ? ErrorKind::HeadTooLarge
-                                                                  : ErrorKind::Body;
-        return Response(head.status, head.headers, ClientError(kind, effective), effective);
+        return Response(head.status, head.headers, body_error(outcome->transfer, effective), effective);
       }
       return std::unexpected(ClientError(ErrorKind::Request, std::move(effective)));
     }

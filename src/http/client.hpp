@@ -18,8 +18,9 @@ struct ClientOptions {
 // An HTTP client: the application's user agent and one "X-Quillmere-App-Version" header on
 // every request, the connect and whole-request time-outs, redirects up to 10 (http and https
 // only, credentials never carried to another origin; 303, and 301 or 302 after a POST,
-// continue as a bodiless GET), the system CA store, proxies from the
-// environment, connections reused between its requests. Requests are sent one at a time.
+// continue as a bodiless GET; a followed redirect's own body is never read), the system CA
+// store, proxies from the environment, connections reused between its requests. Requests are
+// sent one at a time.
 class HttpClient {
  public:
   explicit HttpClient(ClientOptions options);

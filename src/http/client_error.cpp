@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/os_error.hpp"
+
 namespace quillmere::http {
 namespace {
 
@@ -21,6 +23,8 @@ std::string_view kind_text(ErrorKind kind) noexcept {
       return "request or response body error: reply head and trailers too large";
     case ErrorKind::Decode:
       return "error decoding response body";
+    case ErrorKind::FileWrite:
+      break;
   }
   return {};
 }
@@ -28,6 +32,7 @@ std::string_view kind_text(ErrorKind kind) noexcept {
 }  // namespace
 
 std::string ClientError::text() const {
+  if (kind_ == ErrorKind::FileWrite) return os_error_text(os_error_);
   std::string out(kind_text(kind_));
   if (url_) out += " for url (" + *url_ + ")";
   return out;

@@ -16,14 +16,22 @@ enum class ErrorKind : std::uint8_t {
   TooLarge,      // "request or response body error: reply body too large": over the request's ceiling
   HeadTooLarge,  // "request or response body error: reply head and trailers too large"
   Decode,        // "error decoding response body": a success reply that is not the expected record
+  FileWrite,     // the system's reason a reply body could not be written to its file
 };
 
 // A failure of the HTTP client. text() is the one-line form that reaches error details:
-// the kind's text, then " for url ({url})" when the URL is known (userinfo never included).
+// the kind's text, then " for url ({url})" when the URL is known (userinfo never included);
+// for a FileWrite the OS error text instead.
 class ClientError {
  public:
   explicit ClientError(ErrorKind kind, std::optional<std::string> url = std::nullopt)
       : kind_(kind), url_(std::move(url)) {}
+  // A reply body that could not be written to its file, with the errno of the write.
+  static ClientError file_write(int error_number) {
+    ClientError error(ErrorKind::FileWrite);
+    error.os_error_ = error_number;
+    return error;
+  }
 
   ErrorKind kind() const noexcept { return kind_; }
   const std::optional<std::string>& url() const noexcept { return url_; }
@@ -34,6 +42,7 @@ class ClientError {
  private:
   ErrorKind kind_;
   std::optional<std::string> url_;
+  int os_error_ = 0;
 };
 
 }  // namespace quillmere::http

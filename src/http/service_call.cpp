@@ -1,9 +1,8 @@
 #include "http/service_call.hpp"
 
 namespace quillmere::http {
-namespace {
 
-Request build_request(ServiceCall& call, const ReplyBody& reply) {
+Request call_request(ServiceCall call, const ReplyBody& reply) {
   Request request = service_request(call.method, call.server_url, call.path, call.api_key);
   if (auto* json = std::get_if<JsonBody>(&call.body)) {
     request.json_body(std::move(json->text));
@@ -18,11 +17,11 @@ Request build_request(ServiceCall& call, const ReplyBody& reply) {
   return request;
 }
 
-}  // namespace
-
 Result<Response> send_call(HttpClient& client, ServiceCall call, ReplyBody reply) {
-  const Request request = build_request(call, reply);
-  return send_service_request(client, request, call.codes, call.fallback);
+  const CodeTable codes = call.codes;
+  const DefaultError fallback = call.fallback;
+  const Request request = call_request(std::move(call), reply);
+  return send_service_request(client, request, codes, fallback);
 }
 
 Result<Response> send_call(ServiceCall call, ReplyBody reply) {

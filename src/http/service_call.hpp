@@ -39,6 +39,9 @@ struct ReplyToFile {      // written to an open file, within kMediaReplyLimit
 };
 using ReplyBody = std::variant<ReplyUnread, ReplyInMemory, ReplyToFile>;
 
+// The call's request, for a caller that sends it and reads the outcome itself (a retry loop).
+Request call_request(ServiceCall call, const ReplyBody& reply);
+
 // Sends the call on `client`: the 2xx reply, or the call's AppError.
 Result<Response> send_call(HttpClient& client, ServiceCall call, ReplyBody reply);
 // The same on a client of its own, dropped once the reply is in.

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/write_all.hpp"
+#include "http/redirect_policy.hpp"
 
 namespace quillmere::http::curl {
 namespace {
@@ -42,7 +43,10 @@ std::size_t take_header(Transfer& transfer, std::string_view line) {
   } else if (line == "\r\n" || line == "\n") {
     if (head.complete) return length;  // the end of the trailers
     head.complete = true;
-    if (head.status >= 200 && transfer.request->leaves_body_unread(head.status)) {
+    // A redirect that will be followed is done with at its head as well.
+    const std::string_view location = find_header(head.headers, "Location").value_or(std::string_view());
+    const bool unwanted = transfer.request->leaves_body_unread(head.status) || is_redirect(head.status, location);
+    if (head.status >= 200 && unwanted) {
       transfer.body_unread = true;
       return 0;
     }

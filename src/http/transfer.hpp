@@ -36,7 +36,8 @@ struct Transfer {
   const Request* request = nullptr;
   std::size_t head_bytes = 0;           // of all heads and trailers so far
   bool head_too_large = false;          // they went over kReplyHeadLimit
-  bool body_unread = false;             // stopped at a final head whose body is not wanted
+  bool body_unread = false;             // stopped at a head whose body is not wanted: a redirect's,
+                                        // or a final one in a status range the request names
 };
 
 // A request body handed to libcurl piece by piece.

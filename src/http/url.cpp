@@ -142,6 +142,15 @@ std::optional<ParsedUrl> parse_http_url(std::string_view text) {
   return ParsedUrl{std::move(*request), std::move(*display), *scheme + "://" + *host + ":" + *port};
 }
 
+std::string resolve_location(std::string_view base, std::string_view location) {
+  const curl::Url url = parse_with_curl(std::string(base));
+  const std::string target(location);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, target.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return target;
+  }
+  return get_part(url, CURLUPART_URL).value_or(target);
+}
+
 std::string display_url(std::string_view url) {
   const curl::Url parsed = parse_with_curl(std::string(url));
   if (!parsed) return std::string(url);

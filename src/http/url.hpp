@@ -27,6 +27,10 @@ struct ParsedUrl {
 // are accepted; anything else gives nullopt.
 std::optional<ParsedUrl> parse_http_url(std::string_view text);
 
+// Where a Location header sends a reply to `base`, as libcurl resolves a redirect: a relative
+// reference is taken against `base`; a text that cannot be resolved is kept as it is.
+std::string resolve_location(std::string_view base, std::string_view location);
+
 // The display form of a URL that libcurl reports (userinfo removed); the text itself when
 // it does not parse.
 std::string display_url(std::string_view url);

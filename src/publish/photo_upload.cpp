@@ -1,9 +1,12 @@
 #include "publish/photo_upload.hpp"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "http/multipart.hpp"
 #include "http/server_call.hpp"
+#include "http/service_call.hpp"
 #include "http/status.hpp"
 #include "publish/publish_progress.hpp"
 
@@ -19,20 +22,33 @@ constexpr std::array<http::CodeEntry, 6> kPhotoCodes{{
     {"fileNameTooLong", ErrorCode::FileNameTooLong},
 }};
 
-bool is_transient_status(int status) noexcept { return (status >= 500 && status <= 599) || status == 408 || status == 429; }
+// Statuses of a refusal that may pass: retried, their body never read.
+constexpr std::array<std::pair<int, int>, 3> kTransientStatuses{{{408, 408}, {429, 429}, {500, 599}}};
+
+bool is_transient_status(int status) noexcept {
+  return std::ranges::any_of(kTransientStatuses,
+                             [status](const auto& range) { return status >= range.first && status <= range.second; });
+}
 
 std::string_view as_chars(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-http::Request build_attempt(const PhotoUpload& upload) {
-  http::Request post = http::service_request(
-      http::Method::Post, upload.server_url,
-      http::ServicePath("/galleries/").segment(upload.gallery_id).then("/photos"), &upload.api_key);
+// A new body every attempt: the photo and its thumbnail, both under the photo's file name.
+http::Request build_attempt(const PhotoUpload& upload, const http::DefaultError& fallback) {
   http::MultipartForm form;
   form.file_part("photos", upload.file_name, as_chars(upload.photo));
   form.file_part("thumbnails", upload.file_name, as_chars(upload.thumbnail));
-  post.multipart_body(std::move(form));
+  http::Request post = http::call_request(
+      {.method = http::Method::Post,
+       .server_url = upload.server_url,
+       .path = http::ServicePath("/galleries/").segment(upload.gallery_id).then("/photos"),
+       .api_key = &upload.api_key,
+       .body = std::move(form),
+       .codes = kPhotoCodes,
+       .fallback = fallback},
+      http::ReplyUnread{});
+  for (const auto& [first, last] : kTransientStatuses) post.leave_body_unread(first, last);
   return post;
 }
 
@@ -43,7 +59,7 @@ Status upload_photo(http::HttpClient& client, const PhotoUpload& upload, EventSi
   const http::DefaultError fallback(ErrorCode::PhotoUploadFailed, std::string(upload.file_name));
   std::uint64_t attempt = 1;
   for (;;) {
-    const auto reply = client.send(build_attempt(upload));
+    const auto reply = client.send(build_attempt(upload, fallback));
     std::string transient_message;
     if (!reply) {
       // A request that cannot be built fails the same way every time.

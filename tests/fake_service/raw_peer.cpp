@@ -103,24 +103,32 @@ void RawPeer::join() {
 std::string RawPeer::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 void RawPeer::serve() {
+  for (int i = 0; i < script_.connections; ++i) {
+    if (!serve_one()) return;
+  }
+}
+
+bool RawPeer::serve_one() {
   const auto deadline = Clock::now() + script_.hold;
   const int wake = wake_read_.get();
-  if (!wait_for(listener_.get(), POLLIN, wake, deadline)) return;
+  if (!wait_for(listener_.get(), POLLIN, wake, deadline)) return false;
   const UniqueFd connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-  if (!connection.valid()) return;
+  if (!connection.valid()) return false;
+  ++served_;
   const int fd = connection.get();
-  if (!read_request(fd, wake, deadline) || !write_bytes(fd, script_.head, wake, deadline)) return;
+  if (!read_request(fd, wake, deadline) || !write_bytes(fd, script_.head, wake, deadline)) return true;
   if (!script_.repeated.empty()) {
     while (repeated_bytes_.load() < script_.repeat_limit) {
-      if (!write_bytes(fd, script_.repeated, wake, deadline)) return;
+      if (!write_bytes(fd, script_.repeated, wake, deadline)) return true;
       repeated_bytes_ += script_.repeated.size();
     }
   }
   // Silent until the client closes (or sends anything more, which this peer does not expect).
   if (wait_for(fd, POLLIN, wake, deadline)) {
     char byte;
-    hung_up_by_client_ = recv(fd, &byte, 1, 0) <= 0;
+    if (recv(fd, &byte, 1, 0) <= 0) ++hang_ups_;
   }
+  return true;
 }
 
 }  // namespace quillmere::testing

@@ -9,8 +9,9 @@
 // It accepts one connection, reads the request head and its Content-Length body, writes
 // `head`, then writes `repeated` over and over (when given) until `repeat_limit` bytes or the
 // client stops taking them, then keeps the connection open, silent, until the client closes
-// it. Everything ends by `hold` at the latest, and at once when the peer is destroyed.
-// hung_up_by_client() then tells which side gave up on the connection first.
+// it. Each connection ends by `hold` at the latest, and at once when the peer is destroyed.
+// With `connections` above one, the next connection is served the same way once the last has
+// ended. hung_up_by_client() then tells whether the client gave up on every one of them first.
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +31,7 @@ class RawPeer {
     std::string repeated;
     std::uint64_t repeat_limit = 0;
     std::chrono::seconds hold{30};
+    int connections = 1;
   };
 
   explicit RawPeer(Script script);
@@ -44,13 +46,17 @@ class RawPeer {
   std::string url() const;
   // Bytes of `repeated` written so far.
   std::uint64_t repeated_bytes() const noexcept { return repeated_bytes_.load(); }
-  // Whether the client closed the connection while the peer still held it open.
-  bool hung_up_by_client() const noexcept { return hung_up_by_client_.load(); }
+  // Whether the client closed every connection while the peer still held it open.
+  bool hung_up_by_client() const noexcept { return hang_ups_.load() == script_.connections; }
+  // Connections accepted so far.
+  int connections_served() const noexcept { return served_.load(); }
   // Waits until the peer has finished with its connection.
   void join();
 
  private:
   void serve();
+  // One connection, start to end; false when the peer is being destroyed.
+  bool serve_one();
 
   Script script_;
   UniqueFd listener_;
@@ -58,7 +64,8 @@ class RawPeer {
   UniqueFd wake_write_;
   int port_ = 0;
   std::atomic<std::uint64_t> repeated_bytes_{0};
-  std::atomic<bool> hung_up_by_client_{false};
+  std::atomic<int> served_{0};
+  std::atomic<int> hang_ups_{0};
   std::thread thread_;
 };
 

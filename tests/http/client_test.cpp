@@ -225,6 +225,30 @@ TEST_F(ClientTest, RedirectsKeepOrDropMethodAndBodyByStatus) {
   EXPECT_EQ(service.request_count(), 1U);
 }
 
+TEST_F(ClientTest, ARedirectIsFollowedWithoutReadingItsBody) {
+  // The connection closes inside the promised body; the Location is relative.
+  service.script("GET", "/a/cut",
+                 {ScriptedReply::raw("HTTP/1.1 302 Found\r\nLocation: ../languages\r\nContent-Length: 100\r\n\r\n<a")});
+  const auto cut = client.send(Request(Method::Get, service.url() + "/a/cut"));
+  ASSERT_TRUE(cut.has_value()) << cut.error().text();
+  EXPECT_EQ(cut->status(), 200);
+  EXPECT_EQ(cut->url(), service.url() + "/languages");
+
+  // The body never comes: the peer holds still for 10 s unless the client hangs up first.
+  service.script("POST", "/upload", {ScriptedReply::json(201, "{}")});
+  RawPeer stalled("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + service.url() +
+                      "/upload\r\nContent-Length: 100\r\n\r\n",
+                  10s);
+  Request post(Method::Post, stalled.url() + "/photos");
+  post.body("photo bytes");
+  const auto moved = client.send(post);
+  ASSERT_TRUE(moved.has_value()) << moved.error().text();
+  EXPECT_EQ(moved->status(), 201);
+  EXPECT_EQ(service.requests().back().body, "photo bytes");
+  stalled.join();
+  EXPECT_TRUE(stalled.hung_up_by_client());
+}
+
 TEST_F(ClientTest, WholeRequestTimeOutEndsAReplyThatNeverComes) {
   HttpClient impatient = build_http_client(ClientOptions{15s, 200ms});
   service.script_always("GET", "/slow", ScriptedReply::json(200, "{}").after(30s));
@@ -381,6 +405,16 @@ TEST_F(ClientTest, ASuccessBodyCanGoStraightToAFile) {
   std::rewind(file);
   stored.resize(std::fread(stored.data(), 1, stored.size(), file));
   EXPECT_EQ(stored, body);
+
+  // A write that fails is reported with the system's reason.
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  Request nowhere(Method::Get, service.url() + "/media");
+  const auto unwritten = client.send(nowhere.reply_to_file(fileno(full)));
+  std::fclose(full);
+  ASSERT_TRUE(unwritten.has_value()) << unwritten.error().text();
+  ASSERT_FALSE(unwritten->bytes().has_value());
+  EXPECT_EQ(unwritten->bytes().error().text(), "No space left on device (os error 28)");
 
   // An error body stays in memory and the file untouched.
   std::rewind(file);

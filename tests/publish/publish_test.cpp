@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_service/fake_service.hpp"
+#include "fake_service/raw_peer.hpp"
 #include "imaging/decode.hpp"
 #include "imaging/encode.hpp"
 #include "publish/gallery_creation.hpp"
@@ -473,6 +474,45 @@ TEST(UploadPhoto, ARequestThatCannotBeBuiltIsNotRetried) {
   EXPECT_TRUE(pauses.empty());
   EXPECT_TRUE(events.payloads.empty());
   EXPECT_EQ(service.request_count(), 0U);
+}
+
+TEST(UploadPhoto, SuccessAndTransientRepliesAreAnsweredAtTheirHead) {
+  // Each reply promises a body that never comes; the peer gives up on a connection after 10 s,
+  // so an upload that waited for a body would see the peer hang up first.
+  const std::string promised = "Content-Length: 100\r\n\r\n{\"code\":";
+  const struct {
+    std::string head;
+    int attempts;
+    std::optional<std::string> detail;  // none: uploaded
+  } cases[] = {
+      {"HTTP/1.1 201 Created\r\n" + promised, 1, {}},
+      {"HTTP/1.1 503 Service Unavailable\r\n" + promised, 3,
+       "HTTP 503 Service Unavailable (after 3 attempts)"},
+  };
+  const std::string bytes = "jpeg";
+  const std::span<const std::uint8_t> jpeg{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  const std::string api_key = "k";
+  for (const auto& c : cases) {
+    quillmere::testing::RawPeer peer({.head = c.head,
+                                      .repeated = {},
+                                      .repeat_limit = 0,
+                                      .hold = std::chrono::seconds(10),
+                                      .connections = c.attempts});
+    const std::string url = peer.url();
+    const quillmere::PhotoUpload upload{url, "g1", api_key, "a.jpg", jpeg, jpeg};
+    RefusingEvents events;
+    quillmere::http::HttpClient client = quillmere::http::build_http_client();
+    const auto result = quillmere::upload_photo(client, upload, events, [](std::chrono::milliseconds) {});
+    if (c.detail) {
+      ASSERT_FALSE(result.has_value()) << c.head;
+      EXPECT_EQ(result.error().detail(), *c.detail);
+    } else {
+      EXPECT_TRUE(result.has_value()) << c.head;
+    }
+    peer.join();
+    EXPECT_EQ(peer.connections_served(), c.attempts) << c.head;
+    EXPECT_TRUE(peer.hung_up_by_client()) << c.head;
+  }
 }
 
 TEST_F(Publish, ArgumentsAreCheckedBeforeAnyWork) {

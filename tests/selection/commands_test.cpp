@@ -527,6 +527,33 @@ TEST_F(SelectionCommands, DownloadedMediaHoldNoDescriptorsUntilTheyAreWritten) {
   EXPECT_EQ(read_file(source() / "p99.annotation-drawing.png"), "PNG-p99");
 }
 
+TEST_F(SelectionCommands, AMediaFileThatCannotBeWrittenFailsWithTheSystemsReason) {
+  seed_photo(fake_photo("p1", "P1.jpg", std::nullopt, std::string(256 * 1024, 'd')));
+  // The harness inherits a file-size limit below the drawing, and ignores the signal that
+  // would end it, so the write fails with EFBIG instead.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = 64 * 1024;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old_action {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  const auto run =
+      download_annotations(json::array({selection("p1", "P1.jpg", annotation(std::nullopt, false, std::nullopt, true))}));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &old_action, nullptr);
+
+  ASSERT_TRUE(run.resolved) << run.answer;
+  EXPECT_EQ(payloads(run, kDownloadChannel),
+            (std::vector<std::string>{
+                R"({"status":"started","total":1})",
+                R"x({"status":"fileFailed","fileName":"P1.jpg","index":1,"total":1,"error":{"code":"annotationsFetchFailed","detail":"File too large (os error 27)"}})x",
+                R"({"status":"finished","succeeded":0,"failed":1,"skipped":0})",
+            }));
+}
+
 // Sets an environment variable for the processes started while it lives.
 class ScopedEnv {
  public:
