@@ -4,6 +4,7 @@ import { getAppVersion, listenEvent, openLink } from "../bridge/native";
 import { CreateTab } from "../create/CreateTab";
 import { useCreateTab } from "../create/useCreateTab";
 import { linksForLanguage } from "../frame/links";
+import { useFocusKeeper } from "../frame/useFocusKeeper";
 import { useLatest } from "../frame/useLatest";
 import { ManageDialogs } from "../manage/ManageDialogs";
 import { ManageTab } from "../manage/ManageTab";
@@ -26,6 +27,7 @@ export function App() {
   const [menuOpen, setMenuOpen] = useState(false);
   const [version, setVersion] = useState<string | null>(null);
   const key = useApiKey();
+  useFocusKeeper();
   const dialogs = useDialogs(key);
 
   const language = i18n.language;
