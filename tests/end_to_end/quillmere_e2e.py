@@ -238,6 +238,21 @@ class App:
         with open(self.picks, "a") as queue:
             queue.write(f"{path}\n")
 
+    def x_key(self, key):
+        """Sends one key press through the X server (xdotool), as a keyboard would, to the app's window.
+        The input focus is put on that window first: Xvfb runs no window manager to do it."""
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmere$"],
+                                capture_output=True, text=True, check=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+        subprocess.run(["xdotool", "key", "--window", "0", key], check=True)
+
+    def focused(self):
+        """The focused element's accessible label, else #id, else its text; "(page)" when no control has it."""
+        return self.driver.execute_script("""
+          const active = document.activeElement;
+          if (!active || active === document.body) return '(page)';
+          return active.getAttribute('aria-label') || (active.id && '#' + active.id) || active.textContent.trim();""")
+
     def local_storage(self, key):
         return self.driver.execute_script("return window.localStorage.getItem(arguments[0])", key)
 

@@ -5,6 +5,7 @@ import { CreateTab } from "../create/CreateTab";
 import { useCreateTab } from "../create/useCreateTab";
 import { keyNotice } from "../frame/keyStore";
 import { linksForLanguage } from "../frame/links";
+import { useFocusKeeper } from "../frame/useFocusKeeper";
 import { useLatest } from "../frame/useLatest";
 import { ManageDialogs } from "../manage/ManageDialogs";
 import { ManageTab } from "../manage/ManageTab";
@@ -27,6 +28,7 @@ export function App() {
   const [menuOpen, setMenuOpen] = useState(false);
   const [version, setVersion] = useState<string | null>(null);
   const key = useApiKey();
+  useFocusKeeper();
   const dialogs = useDialogs(key);
 
   const language = i18n.language;

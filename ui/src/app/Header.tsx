@@ -22,8 +22,8 @@ function MenuIcon() {
 }
 
 /**
- * Closes the open menu on Escape (focus goes back to the trigger when it was in the menu) and on
- * a press outside the menu block.
+ * Closes the open menu on Escape (focus goes back to the trigger when it was in the menu), on a
+ * press outside the menu block and when the focus moves to a control outside it.
  */
 function useMenuDismissal(menuOpen: boolean, close: () => void, trigger: RefObject<HTMLButtonElement>) {
   const block = useRef<HTMLDivElement>(null);
@@ -37,11 +37,18 @@ function useMenuDismissal(menuOpen: boolean, close: () => void, trigger: RefObje
     const onPress = (event: MouseEvent) => {
       if (block.current && !block.current.contains(event.target as Node)) close();
     };
+    const onFocusOut = (event: FocusEvent) => {
+      const next = event.relatedTarget;
+      if (next instanceof Node && !block.current?.contains(next)) close();
+    };
+    const menu = block.current;
     window.addEventListener("keydown", onKey);
     document.addEventListener("mousedown", onPress);
+    menu?.addEventListener("focusout", onFocusOut);
     return () => {
       window.removeEventListener("keydown", onKey);
       document.removeEventListener("mousedown", onPress);
+      menu?.removeEventListener("focusout", onFocusOut);
     };
   }, [menuOpen, close, trigger]);
   return block;

@@ -5,6 +5,7 @@ import { PickRow } from "../frame/controls";
 import { ExternalLink } from "../frame/links";
 import { Modal } from "../frame/Modal";
 import { keyFieldMessage } from "../frame/keyStore";
+import { Revealed } from "../frame/Revealed";
 import { ErrorText, ProgressRow } from "../frame/TaskViews";
 import type { AccountSettings } from "./useAccountSettings";
 import type { NotificationEmail } from "./useNotificationEmail";
@@ -72,7 +73,11 @@ function NotificationEmailField({ email, keySet }: { email: NotificationEmail; k
           {running ? t("settings.savingNotificationEmail") : t("settings.saveNotificationEmail")}
         </button>
       </div>
-      {state === "done" && error === null && <p className="hint">{t("settings.notificationEmailSaved")}</p>}
+      {state === "done" && error === null && (
+        <Revealed>
+          <p className="hint">{t("settings.notificationEmailSaved")}</p>
+        </Revealed>
+      )}
       {error !== null && <ErrorText failure={error} />}
     </div>
   );
@@ -126,8 +131,16 @@ function StudioLogoField({ logo, keySet }: { logo: StudioLogo; keySet: boolean }
           {removeLabel}
         </button>
       </div>
-      {done && <p className="hint">{logo.action === "upload" ? t("settings.logoUploaded") : t("settings.logoRemoved")}</p>}
-      {error !== null && <ErrorText failure={error} />}
+      {done && (
+        <Revealed>
+          <p className="hint">{logo.action === "upload" ? t("settings.logoUploaded") : t("settings.logoRemoved")}</p>
+        </Revealed>
+      )}
+      {error !== null && (
+        <Revealed>
+          <ErrorText failure={error} />
+        </Revealed>
+      )}
     </div>
   );
 }

@@ -8,7 +8,7 @@ import type { CreateTabModel } from "./useCreateTab";
 export function PublishCard({ model }: { model: CreateTabModel }) {
   const { t } = useTranslation();
   const { run, interrupted, publishedUrl } = model.publish;
-  // A running publish keeps its progress bar and log in view as they appear and grow.
+  // A publish brings its progress into view and keeps it there while the user stays with it.
   const card = useRevealWhile<HTMLElement>(model.running);
   return (
     <section className="card" ref={card}>

@@ -1,5 +1,6 @@
 import { useEffect, type ReactNode } from "react";
 import { useFocusTrap } from "./useFocusTrap";
+import { useOverlayDismiss } from "./useOverlayDismiss";
 
 interface ModalProps {
   /** Added to the box's class `modal`, e.g. "settings-modal". */
@@ -13,11 +14,12 @@ interface ModalProps {
 }
 
 /**
- * The overlay and box shared by all dialogs. A click on the overlay closes; inside the box it does
- * not. The box holds the keyboard focus while open.
+ * The overlay and box shared by all dialogs. A click on the overlay closes; inside the box, or
+ * dragged across its edge, it does not. The box holds the keyboard focus while open.
  */
 export function Modal({ extraClass, onClose, closeOnEscape, closeLabel, children }: ModalProps) {
   const box = useFocusTrap<HTMLDivElement>();
+  const overlay = useOverlayDismiss(onClose);
   useEffect(() => {
     if (!closeOnEscape) return undefined;
     const onKey = (event: KeyboardEvent) => {
@@ -27,14 +29,13 @@ export function Modal({ extraClass, onClose, closeOnEscape, closeLabel, children
     return () => window.removeEventListener("keydown", onKey);
   }, [closeOnEscape, onClose]);
   return (
-    <div className="modal-overlay" onClick={onClose}>
+    <div className="modal-overlay" {...overlay}>
       <div
         className={extraClass ? `modal ${extraClass}` : "modal"}
         role="dialog"
         aria-modal="true"
         ref={box}
         tabIndex={-1}
-        onClick={(event) => event.stopPropagation()}
       >
         {closeLabel !== undefined && (
           <button type="button" className="modal-close" aria-label={closeLabel} onClick={onClose}>

@@ -1,5 +1,20 @@
 // Where the keyboard moves focus inside a modal dialog and inside a menu.
 
+/** The parts of a key press that tell Tab from other keys. */
+export type KeyPress = Pick<KeyboardEvent, "key" | "code" | "shiftKey" | "altKey" | "ctrlKey" | "metaKey">;
+
+/**
+ * Which way a key press moves through the tab stops, or null when it is not a plain Tab. Shift+Tab
+ * may come without a key name (X11 sends ISO_Left_Tab, which WebKitGTK reports as "Unidentified"),
+ * so the physical key counts when the name is missing.
+ */
+export function tabDirection(press: KeyPress): "forward" | "backward" | null {
+  if (press.altKey || press.ctrlKey || press.metaKey) return null;
+  const tab = press.key === "Tab" || (press.key === "Unidentified" && press.code === "Tab");
+  if (!tab) return null;
+  return press.shiftKey ? "backward" : "forward";
+}
+
 /**
  * The stop Tab (or Shift+Tab when `backwards`) moves to among `count` stops of a dialog, from the
  * stop at `current` (-1 when focus is on none of them): it wraps at both ends and brings focus
@@ -28,4 +43,14 @@ export function menuItemAfterKey(key: string, current: number, count: number): n
     default:
       return null;
   }
+}
+
+/**
+ * The stop that takes the focus when the focused control goes away (removed or disabled), among
+ * `count` stops of which `before` precede its place: the nearest one before it, so that the next
+ * Tab goes on from where it was; the first stop when none precedes it; null when there are none.
+ */
+export function stopNearLostFocus(before: number, count: number): number | null {
+  if (count === 0) return null;
+  return before > 0 ? Math.min(before, count) - 1 : 0;
 }

@@ -1,17 +1,6 @@
 import { useEffect, useRef, useState, type RefObject } from "react";
-import { trappedTabStop } from "./focusOrder";
-
-const FOCUSABLE =
-  'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), ' +
-  'textarea:not([disabled]), iframe, [tabindex]:not([tabindex="-1"])';
-const MODAL = '[aria-modal="true"]';
-
-/** The controls of the box that Tab reaches, in document order. */
-function tabStops(box: Element): HTMLElement[] {
-  return [...box.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
-    (element) => element.tabIndex >= 0 && element.getClientRects().length > 0,
-  );
-}
+import { tabDirection, trappedTabStop } from "./focusOrder";
+import { MODAL, placeOf, refocus, tabStops, type FocusPlace } from "./focusPlace";
 
 function isTopmost(box: Element): boolean {
   const open = document.querySelectorAll(MODAL);
@@ -20,15 +9,16 @@ function isTopmost(box: Element): boolean {
 
 // The control that opened each dialog box. A dialog opened from another one that closes meanwhile
 // (About gives way to Licences) hands focus on to the control that opened the first.
-const openers = new WeakMap<Element, HTMLElement>();
+const openers = new WeakMap<Element, FocusPlace>();
 
-function returnTarget(opener: HTMLElement | null): HTMLElement | null {
-  let target = opener;
-  while (target && !target.isConnected) {
-    const box = target.closest(MODAL);
-    target = (box && openers.get(box)) ?? null;
+function returnPlace(opener: FocusPlace | null): FocusPlace | null {
+  let at = opener;
+  while (at && !at.control.isConnected) {
+    const box = at.control.closest(MODAL);
+    if (!box) break;
+    at = openers.get(box) ?? null;
   }
-  return target;
+  return at;
 }
 
 function focusInto(box: HTMLElement) {
@@ -38,21 +28,23 @@ function focusInto(box: HTMLElement) {
 /**
  * Modal focus for the dialog box behind the returned ref: focus moves in when it opens, Tab and
  * Shift+Tab wrap inside while it is the topmost dialog, and focus goes back to the control that
- * opened it when it closes.
+ * opened it when it closes (or beside it, when that control has gone meanwhile).
  */
 export function useFocusTrap<T extends HTMLElement>(): RefObject<T> {
   const box = useRef<T>(null);
   // Read while rendering: the commit that opens the dialog may remove the control that opened it.
-  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? placeOf(document.activeElement) : null));
   useEffect(() => {
     const dialog = box.current;
     if (!dialog) return undefined;
     if (opener) openers.set(dialog, opener);
     if (!dialog.contains(document.activeElement)) focusInto(dialog);
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey || !isTopmost(dialog)) return;
+      const direction = tabDirection(event);
+      if (direction === null || !isTopmost(dialog)) return;
       const stops = tabStops(dialog);
-      const next = trappedTabStop(stops.indexOf(document.activeElement as HTMLElement), stops.length, event.shiftKey);
+      const current = stops.indexOf(document.activeElement as HTMLElement);
+      const next = trappedTabStop(current, stops.length, direction === "backward");
       if (stops.length === 0) {
         event.preventDefault();
         dialog.focus();
@@ -69,7 +61,8 @@ export function useFocusTrap<T extends HTMLElement>(): RefObject<T> {
     return () => {
       document.removeEventListener("keydown", onKey, true);
       document.removeEventListener("focusin", onFocusIn);
-      returnTarget(opener)?.focus();
+      const back = returnPlace(opener);
+      if (back) refocus(back);
     };
   }, [opener]);
   return box;

@@ -65,6 +65,28 @@ describe("publishing", () => {
     expect(await inView(".log")).toBe(true);
   });
 
+  it("at 800×600 leaves the page where the user scrolled it during a run, also when the link appears", async () => {
+    app = await openCreate({}, { viewport: { width: 800, height: 600 } });
+    await readyToPublish(app);
+    await publishButton(app).click();
+    await app.emit(PUBLISH_PROGRESS, { status: "started", total: 12 });
+    await app.emit(PUBLISH_PROGRESS, { status: "photoUploaded", fileName: "p1.jpg", index: 1, total: 12 });
+    await expect.poll(() => card(app!).locator(".progress span").textContent()).toBe("1/12");
+    const frames = () => app!.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await frames();
+    expect(await app.page.evaluate(() => window.scrollY)).toBeGreaterThan(0);
+    await app.page.evaluate(() => window.scrollTo(0, 0));
+    await frames();
+    for (let index = 2; index <= 12; index += 1) {
+      await app.emit(PUBLISH_PROGRESS, { status: "photoUploaded", fileName: `p${index}.jpg`, index, total: 12 });
+      await frames();
+    }
+    await app.emit(PUBLISH_PROGRESS, { status: "finished", galleryId: "g-1", url: "https://pub.test/g/tok" });
+    await card(app).locator(".gallery-result").waitFor();
+    await frames();
+    expect(await app.page.evaluate(() => window.scrollY)).toBe(0);
+  });
+
   it("shows the notice with the counts, then the error, when interrupted", async () => {
     app = await openCreate();
     await readyToPublish(app);

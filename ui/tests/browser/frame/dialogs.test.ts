@@ -43,6 +43,23 @@ describe("menu and dialogs", () => {
     expect(await app.page.locator(".modal-overlay").count()).toBe(0);
   });
 
+  it("a drag between the box and the overlay does not close the dialog", async () => {
+    const app = await start();
+    const { page } = app;
+    await openMenuItem(app, "Settings");
+    const heading = await page.locator(".settings-modal h2").boundingBox();
+    const inBox = { x: heading!.x + 5, y: heading!.y + heading!.height / 2 };
+    for (const [from, to] of [[inBox, { x: 5, y: 5 }], [{ x: 5, y: 5 }, inBox]]) {
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(to.x, to.y, { steps: 4 });
+      await page.mouse.up();
+      expect(await page.locator(".settings-modal").count(), `${JSON.stringify(from)} to ${JSON.stringify(to)}`).toBe(1);
+    }
+    await page.mouse.click(5, 5);
+    expect(await page.locator(".modal-overlay").count()).toBe(0);
+  });
+
   it("tabs switch on click", async () => {
     const app = await start();
     await app.page.getByRole("tab", { name: "Manage galleries" }).click();
