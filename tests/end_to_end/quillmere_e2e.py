@@ -238,13 +238,38 @@ class App:
         with open(self.picks, "a") as queue:
             queue.write(f"{path}\n")
 
-    def x_key(self, key):
-        """Sends one key press through the X server (xdotool), as a keyboard would, to the app's window.
-        The input focus is put on that window first: Xvfb runs no window manager to do it."""
+    @staticmethod
+    def x_window():
+        """The app's top-level X window, with the input focus on it: Xvfb runs no window manager to give it."""
         window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmere$"],
                                 capture_output=True, text=True, check=True).stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+        return window
+
+    def x_key(self, key):
+        """Sends one key press through the X server (xdotool), as a keyboard would, to the app's window."""
+        self.x_window()
         subprocess.run(["xdotool", "key", "--window", "0", key], check=True)
+
+    def x_drag(self, start, end):
+        """Presses the first mouse button at `start` and releases it at `end` through the X server, both
+        points in the page's CSS pixels; a click when they are the same."""
+        window = self.x_window()
+        # The web view fills the window below any window chrome; the page is at scale 1.
+        height = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True,
+                                    text=True, check=True).stdout.split("HEIGHT=")[1].split()[0])
+        top = height - self.driver.execute_script("return window.innerHeight")
+        middle = ((start[0] + end[0]) / 2, (start[1] + end[1]) / 2)
+        def move(x, y):
+            return ["mousemove", "--window", window, str(round(x)), str(round(y + top))]
+        # One xdotool run, so the X server gets the moves and the button in this order.
+        subprocess.run(["xdotool", *move(*start), "mousedown", "1", *move(*middle), *move(*end), "mouseup", "1"],
+                       check=True)
+
+    def centre_of(self, element):
+        return self.driver.execute_script("""
+          const box = arguments[0].getBoundingClientRect();
+          return [box.left + box.width / 2, box.top + box.height / 2];""", element)
 
     def focused(self):
         """The focused element's accessible label, else #id, else its text; "(page)" when no control has it."""
