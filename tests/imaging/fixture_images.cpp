@@ -132,16 +132,38 @@ void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& 
   write_jpeg_with(path, rgb.width(), rgb.height(), 4, JCS_CMYK, inks.data(), {});
 }
 
+namespace {
+
+// A PNG being written to `path`; the libpng structures go with it.
+struct PngWrite {
+  explicit PngWrite(const std::filesystem::path& path)
+      : file(open_for_writing(path)),
+        png(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)),
+        info(png_create_info_struct(png)) {
+    png_init_io(png, file.get());
+  }
+  PngWrite(const PngWrite&) = delete;
+  PngWrite& operator=(const PngWrite&) = delete;
+  ~PngWrite() { png_destroy_write_struct(&png, &info); }
+
+  File file;
+  png_structp png;
+  png_infop info;
+};
+
+// The PNG colour type of 1 to 4 channels.
+constexpr int kPngColourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                   PNG_COLOR_TYPE_RGB_ALPHA};
+
+}  // namespace
+
 void write_png(const std::filesystem::path& path, const imaging::Image& image, const std::vector<std::uint8_t>& exif,
                bool interlaced) {
-  File file = open_for_writing(path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file.get());
-  static constexpr int kTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
-                                   PNG_COLOR_TYPE_RGB_ALPHA};
+  PngWrite write(path);
+  png_structp png = write.png;
+  png_infop info = write.info;
   const int depth = image.is_16bit() ? 16 : 8;
-  png_set_IHDR(png, info, image.width(), image.height(), depth, kTypes[image.channels() - 1],
+  png_set_IHDR(png, info, image.width(), image.height(), depth, kPngColourTypes[image.channels() - 1],
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (!exif.empty()) {
@@ -159,18 +181,14 @@ void write_png(const std::filesystem::path& path, const imaging::Image& image, c
   });
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
 }
 
 void write_solid_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, std::uint8_t bits,
                      const std::vector<std::uint16_t>& pixel) {
-  File file = open_for_writing(path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file.get());
-  static constexpr int kTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
-                                   PNG_COLOR_TYPE_RGB_ALPHA};
-  png_set_IHDR(png, info, width, height, bits, kTypes[pixel.size() - 1], PNG_INTERLACE_NONE,
+  PngWrite write(path);
+  png_structp png = write.png;
+  png_infop info = write.info;
+  png_set_IHDR(png, info, width, height, bits, kPngColourTypes[pixel.size() - 1], PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Every row after the first filters to zeros.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
@@ -185,15 +203,13 @@ void write_solid_png(const std::filesystem::path& path, std::uint32_t width, std
   }
   for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
   png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
 }
 
 void write_palette_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                        const std::vector<std::uint32_t>& rgba_palette, const std::vector<std::uint8_t>& indexes) {
-  File file = open_for_writing(path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file.get());
+  PngWrite write(path);
+  png_structp png = write.png;
+  png_infop info = write.info;
   png_set_IHDR(png, info, width, height, 2, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> colours;
@@ -213,7 +229,6 @@ void write_palette_png(const std::filesystem::path& path, std::uint32_t width, s
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
 }
 
 void write_webp(const std::filesystem::path& path, const imaging::Raster8& pixels,
