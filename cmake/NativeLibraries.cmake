@@ -5,13 +5,19 @@ set(QUILLMERE_NATIVE_LIBRARIES
   "libjpeg=libjpeg-turbo" "libpng=libpng" "libwebp=libwebp=BSD-3-Clause" "libtiff-4=libtiff"
   "freetype2=FreeType" "libbrotlidec=Brotli" "libsecret-1=libsecret" "icu-uc=ICU")
 
+# What `dpkg-query ARGN` prints; stops configuration with `failure` when it fails or prints nothing.
+function(quillmere_dpkg_query out_var failure)
+  execute_process(COMMAND dpkg-query ${ARGN} OUTPUT_VARIABLE answer RESULT_VARIABLE failed
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(failed OR answer STREQUAL "")
+    message(FATAL_ERROR "${failure}")
+  endif()
+  set(${out_var} "${answer}" PARENT_SCOPE)
+endfunction()
+
 # The Debian package that installs `file`.
 function(quillmere_debian_package file out_var)
-  execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed
-    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(failed OR owner STREQUAL "")
-    message(FATAL_ERROR "No Debian package owns ${file}")
-  endif()
+  quillmere_dpkg_query(owner "No Debian package owns ${file}" -S "${file}")
   string(REGEX REPLACE "[:,].*$" "" package "${owner}")
   set(${out_var} "${package}" PARENT_SCOPE)
 endfunction()
@@ -31,11 +37,7 @@ endfunction()
 # ("2.12.1+dfsg" gives 2.12.1). A pkg-config version can be a libtool number instead of the
 # release (FreeType's is 24.3.18), so the licence page takes every version from here.
 function(quillmere_debian_release package out_var)
-  execute_process(COMMAND dpkg-query -W "-f=\${source:Upstream-Version}" ${package} OUTPUT_VARIABLE upstream
-    RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(failed OR upstream STREQUAL "")
-    message(FATAL_ERROR "Debian package ${package} is not installed")
-  endif()
+  quillmere_dpkg_query(upstream "Debian package ${package} is not installed" -W "-f=\${source:Upstream-Version}" ${package})
   string(REGEX REPLACE "[+~](dfsg|ds|repack)[0-9.]*$" "" release "${upstream}")
   set(${out_var} "${release}" PARENT_SCOPE)
 endfunction()

@@ -14,7 +14,7 @@ constexpr std::string_view kSecretServiceName = "org.freedesktop.secrets";
 
 // One call to the bus daemon itself; `parameters` may be floating and is consumed.
 std::expected<GVariantPtr, KeyStoreError> ask_bus(GDBusConnection* bus, const char* method, GVariant* parameters,
-                                                const char* reply_type) {
+                                                  const char* reply_type) {
   GError* raw_error = nullptr;
   GVariantPtr reply(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                 "org.freedesktop.DBus", method, parameters,
