@@ -1,5 +1,5 @@
-"""Keys from the X server in the real window: Tab and Shift+Tab keep to the open dialog's controls, and
-Tab goes on from a button that disabled itself."""
+"""Keys from the X server in the real window: Tab and Shift+Tab keep to the open dialog's controls, Escape
+closes it, and Tab goes on from a button that disabled itself."""
 
 import quillmere_e2e as e2e
 
@@ -27,6 +27,11 @@ class Keyboard(e2e.Scenario):
         presses += [("shift+Tab", stops[(-1 - i) % len(stops)]) for i in range(len(stops) + 1)]
         for step, (key, expected) in enumerate(presses):
             self.press_and_expect(app, key, expected, f"press {step + 1}")
+
+        # Escape closes it; the menu item that opened it is gone, so the focus goes back beside it.
+        app.x_key("Escape")
+        app.wait_gone(".about-modal")
+        self.assertEqual(app.focused(), e2e.t("menu.open"))
 
     def test_tab_goes_on_after_a_button_that_disabled_itself(self):
         e2e.store_api_key(e2e.API_KEY)
