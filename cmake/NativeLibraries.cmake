@@ -1,7 +1,8 @@
-# The C/C++ libraries the program links, for the licence page: pkg-config module, shown name
+# The C/C++ libraries whose functions the program calls, for the licence page: pkg-config module, shown name
 # and, where Debian's copyright file is not machine-readable, its licence.
 set(QUILLMERE_NATIVE_LIBRARIES
-  "gtk+-3.0=GTK" "webkit2gtk-4.1=WebKitGTK" "glib-2.0=GLib" "libcurl=libcurl" "openssl=OpenSSL"
+  "gtk+-3.0=GTK" "gdk-pixbuf-2.0=gdk-pixbuf" "webkit2gtk-4.1=WebKitGTK" "libsoup-3.0=libsoup" "glib-2.0=GLib"
+  "libcurl=libcurl" "openssl=OpenSSL"
   "libjpeg=libjpeg-turbo" "libpng=libpng" "libwebp=libwebp=BSD-3-Clause" "libtiff-4=libtiff"
   "freetype2=FreeType" "libbrotlidec=Brotli" "libsecret-1=libsecret" "icu-uc=ICU")
 

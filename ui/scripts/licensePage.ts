@@ -92,28 +92,49 @@ export function nativePackages(listFile: string | undefined): { packages: Licens
   };
 }
 
+/** The in-page anchor of an embedded file's own licence text. */
+export const embeddedAnchor = (description: string) =>
+  `asset-${licenceSlug(description).replace(/^-+|-+$/g, "")}`;
+
+/** Fails the build when two anchors coincide: a link would open another licence's text. */
+function uniqueAnchors(anchors: { anchor: string; of: string }[]): void {
+  const seen = new Map<string, string>();
+  for (const { anchor, of } of anchors) {
+    const earlier = seen.get(anchor);
+    if (earlier !== undefined) throw new Error(`licence page: "${earlier}" and "${of}" share the anchor #${anchor}`);
+    seen.set(anchor, of);
+  }
+}
+
 export function licencePage(packages: LicensedPackage[], embedded: EmbeddedFile[]): string {
   const sorted = [...packages].sort((a, b) => byCodePoint(a.name, b.name) || byCodePoint(a.version, b.version));
   const expressions = [...new Set(sorted.map((p) => p.license))].sort(byCodePoint);
-  const link = (expression: string) =>
-    `<a href="#lic-${licenceSlug(expression)}">${escapeHtml(expression)}</a>`;
+  const expressionAnchor = (expression: string) => `lic-${licenceSlug(expression)}`;
+  uniqueAnchors([
+    ...expressions.map((expression) => ({ anchor: expressionAnchor(expression), of: expression })),
+    ...embedded.map((e) => ({ anchor: embeddedAnchor(e.description), of: e.description })),
+  ]);
+  const link = (anchor: string, expression: string) => `<a href="#${anchor}">${escapeHtml(expression)}</a>`;
+  const row = (name: string, version: string, licence: string) =>
+    `<tr><td>${escapeHtml(name)}</td><td>${escapeHtml(version)}</td><td>${licence}</td></tr>`;
   const rows = [
-    ...sorted.map((p) => `<tr><td>${escapeHtml(p.name)}</td><td>${escapeHtml(p.version)}</td><td>${link(p.license)}</td></tr>`),
-    ...embedded.map((e) => `<tr><td>${escapeHtml(e.description)}</td><td>${escapeHtml(e.version)}</td><td>${link(e.license)}</td></tr>`),
+    ...sorted.map((p) => row(p.name, p.version, link(expressionAnchor(p.license), p.license))),
+    ...embedded.map((e) => row(e.description, e.version, link(embeddedAnchor(e.description), e.license))),
   ];
   const sections = expressions.map((expression) => {
     const under = sorted.filter((p) => p.license === expression);
     // Each distinct text once: packages under one licence keep their own copyright notices.
     const texts = [...new Set(under.map((p) => p.text).filter((t) => t !== ""))];
     return [
-      `<h2 id="lic-${licenceSlug(expression)}">${escapeHtml(expression)}</h2>`,
+      `<h2 id="${expressionAnchor(expression)}">${escapeHtml(expression)}</h2>`,
       `<p class="license-packages">${escapeHtml(under.map((p) => p.name).join(", "))}</p>`,
       ...texts.map((text) => `<pre class="license-text">${escapeHtml(text)}</pre>`),
     ].join("\n");
   });
   const assets = embedded.map(
     (e) =>
-      `<h3>${escapeHtml(`${e.description} — ${e.license}`)}</h3>\n<pre class="license-text">${escapeHtml(e.text)}</pre>`,
+      `<h3 id="${embeddedAnchor(e.description)}">${escapeHtml(`${e.description} — ${e.license}`)}</h3>\n` +
+      `<pre class="license-text">${escapeHtml(e.text)}</pre>`,
   );
   const count = `${sorted.length} packages, ${expressions.length} license types.`;
   return [

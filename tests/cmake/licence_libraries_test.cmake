@@ -1,0 +1,78 @@
+# Every shared library whose functions the program calls has a row on the licence page: each
+# direct dependency of the executable that resolves at least one of its symbols (what `ldd -u`
+# does not call unused) must come from the same Debian source package as one of the native
+# libraries listed for the page. The C and C++ runtimes that come with the compiler are exempt.
+# Run with -DSOURCE_DIR=<checkout> -DPROGRAM=<built executable>.
+cmake_minimum_required(VERSION 3.25)
+find_package(PkgConfig REQUIRED)
+include(${SOURCE_DIR}/cmake/NativeLibraries.cmake)
+
+function(source_package package out_var)
+  quillmere_dpkg_query(source "dpkg-query knows no ${package}" -W "-f=\${source:Package}" ${package})
+  set(${out_var} "${source}" PARENT_SCOPE)
+endfunction()
+
+# The Debian package of a library file; dpkg records it under /lib or /usr/lib (merged /usr).
+function(library_package path out_var)
+  string(REGEX REPLACE "^/usr/" "/" other "${path}")
+  if(other STREQUAL path)
+    set(other "/usr${path}")
+  endif()
+  foreach(candidate IN ITEMS "${path}" "${other}")
+    execute_process(COMMAND dpkg-query -S "${candidate}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT failed AND NOT owner STREQUAL "")
+      string(REGEX REPLACE "[:,].*$" "" package "${owner}")
+      set(${out_var} "${package}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "No Debian package owns ${path}")
+endfunction()
+
+set(listed "")
+foreach(pair IN LISTS QUILLMERE_NATIVE_LIBRARIES)
+  string(REGEX REPLACE "=.*$" "" module "${pair}")
+  quillmere_module_package(${module} package)
+  source_package(${package} source)
+  list(APPEND listed "${source}")
+endforeach()
+
+# The direct dependencies (readelf) located where the loader finds them (ldd).
+execute_process(COMMAND readelf -d "${PROGRAM}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE located)
+if(failed)
+  message(FATAL_ERROR "readelf cannot read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]+\\]" needed "${dynamic}")
+list(TRANSFORM needed REPLACE ".*\\[(.*)\\]" "\\1")
+# ldd exits with 1 when it finds unused dependencies.
+execute_process(COMMAND ldd -u -r "${PROGRAM}" OUTPUT_VARIABLE unused_text)
+string(REGEX MATCHALL "\t/[^\n]+" unused "${unused_text}")
+list(TRANSFORM unused STRIP)
+
+set(called 0)
+foreach(soname IN LISTS needed)
+  string(FIND "${located}" "\t${soname} => " at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "ldd does not locate ${soname}")
+  endif()
+  string(SUBSTRING "${located}" ${at} -1 line)
+  string(REGEX MATCH "=> ([^ ]+)" path "${line}")
+  set(path "${CMAKE_MATCH_1}")
+  if(path IN_LIST unused)
+    continue()
+  endif()
+  math(EXPR called "${called} + 1")
+  library_package("${path}" package)
+  source_package(${package} source)
+  if(source STREQUAL "glibc" OR source MATCHES "^gcc-[0-9]+$")
+    continue()
+  endif()
+  if(NOT source IN_LIST listed)
+    message(SEND_ERROR "${PROGRAM} calls ${soname} (${package}, source ${source}), which has no row on the licence page")
+  endif()
+endforeach()
+if(called LESS 5)
+  message(FATAL_ERROR "only ${called} called libraries found in ${PROGRAM}: the readelf or ldd reading is broken")
+endif()
