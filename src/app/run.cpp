@@ -6,6 +6,7 @@
 
 #include "app/context_thread.hpp"
 #include "commands/dispatcher.hpp"
+#include "core/process_signals.hpp"
 #include "core/task_runtime.hpp"
 #include "keystore/api_key_store.hpp"
 #include "shell/gtk/shell.hpp"
@@ -36,6 +37,7 @@ void run(const shell::AssetTable& assets, RunOptions options) {
 
 void run_with(const shell::AssetTable& assets,
               const std::function<shell::AppContext(const shell::AssetTable&)>& build, RunOptions options) {
+  ignore_file_size_signal();
   TaskRuntime runtime;
   SecretServiceKeyStore api_keys;
   Dispatcher dispatcher(CommandServices{runtime, &api_keys});

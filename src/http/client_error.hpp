@@ -35,6 +35,8 @@ class ClientError {
 
   ErrorKind kind() const noexcept { return kind_; }
   const std::optional<std::string>& url() const noexcept { return url_; }
+  // The errno of a FileWrite; 0 for the other kinds.
+  int os_error() const noexcept { return os_error_; }
   std::string text() const;
 
   friend bool operator==(const ClientError&, const ClientError&) = default;

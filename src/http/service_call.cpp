@@ -35,11 +35,15 @@ Status call_without_reply(ServiceCall call) {
   return {};
 }
 
-Status call_into_file(ServiceCall call, int fd) {
+Status call_into_file(ServiceCall call, int fd, const FileWriteDetail& write_failure) {
   const DefaultError fallback = call.fallback;
   const Result<Response> response = send_call(std::move(call), ReplyToFile{fd});
   if (!response) return fail(response.error());
-  if (const auto bytes = response->bytes(); !bytes) return fail(transport_failure(bytes.error(), fallback));
+  if (const auto bytes = response->bytes(); !bytes) {
+    const ClientError& error = bytes.error();
+    if (error.kind() == ErrorKind::FileWrite) return fail(fallback.with_detail(write_failure(error.os_error())));
+    return fail(transport_failure(error, fallback));
+  }
   return {};
 }
 

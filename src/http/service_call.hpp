@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -50,9 +51,14 @@ Result<Response> send_call(ServiceCall call, ReplyBody reply);
 // A call on a client of its own whose 2xx reply is a success by its status alone.
 Status call_without_reply(ServiceCall call);
 
+// The detail of a reply body that could not be written to its file, from the system's error
+// number.
+using FileWriteDetail = std::function<std::string(int error_number)>;
+
 // A call on a client of its own whose 2xx reply body goes to `fd`; a body that breaks off
-// gives the default error with the client's text.
-Status call_into_file(ServiceCall call, int fd);
+// gives the default error with the client's text, one that cannot be written to the file the
+// default error with the detail of `write_failure`.
+Status call_into_file(ServiceCall call, int fd, const FileWriteDetail& write_failure);
 
 // A call on a client of its own whose 2xx reply is decoded by `reader` (see read_json_reply).
 template <typename Reader>

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "core/exception_text.hpp"
-#include "core/os_error.hpp"
 #include "core/parallel_for.hpp"
 #include "http/service_call.hpp"
 
@@ -21,9 +20,12 @@ constexpr std::size_t kConcurrentPhotos = 8;
 Result<MediaFile> fetch_media_file(const ServiceAccess& access, const SharedMediaFolder& folder,
                                    const std::string& photo_id, std::string_view file_path) {
   const http::DefaultError fallback(ErrorCode::AnnotationsFetchFailed);
-  if (!folder) return fail(fallback.with_detail(os_error_text(folder.error())));
+  if (!folder) return fail(fallback.with_detail(folder.error()));
+  const auto write_failure = [&parent = (*folder)->parent()](int error_number) {
+    return temporary_folder_failure(parent, error_number);
+  };
   auto file = MediaFile::create(*folder);
-  if (!file) return fail(fallback.with_detail(os_error_text(file.error())));
+  if (!file) return fail(fallback.with_detail(write_failure(file.error())));
   const Status fetched = http::call_into_file(
       {.method = http::Method::Get,
        .server_url = access.server_url,
@@ -31,10 +33,10 @@ Result<MediaFile> fetch_media_file(const ServiceAccess& access, const SharedMedi
            file_path),
        .api_key = &access.api_key,
        .fallback = fallback},
-      file->fd());
+      file->fd(), write_failure);
   if (!fetched) return fail(fetched.error());
   if (const int error_number = file->finish(); error_number != 0) {
-    return fail(fallback.with_detail(os_error_text(error_number)));
+    return fail(fallback.with_detail(write_failure(error_number)));
   }
   return std::move(*file);
 }
@@ -64,12 +66,12 @@ AnnotationMediaResults fetch_all_annotation_media(const std::vector<SelectedPhot
                                                   const ServiceAccess& access) {
   const std::filesystem::path temporary = temporary_folder();
   remove_abandoned_media_folders(temporary, std::chrono::system_clock::now());
-  SharedMediaFolder folder = std::unexpected(0);
+  SharedMediaFolder folder = std::unexpected(std::string());
   if (!selections.empty()) {
     if (auto created = MediaFolder::create(temporary); created) {
       folder = std::make_shared<const MediaFolder>(std::move(*created));
     } else {
-      folder = std::unexpected(created.error());
+      folder = std::unexpected(temporary_folder_failure(temporary, created.error()));
     }
   }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/os_error.hpp"
 #include "selection/run_locks.hpp"
 
 namespace quillmere::selection {
@@ -58,15 +59,16 @@ std::expected<MediaFolder, int> MediaFolder::create(const fs::path& parent) {
     ::rmdir(path.c_str());
     return std::unexpected(error_number);
   }
-  return MediaFolder(fs::path(std::move(path)), std::move(*lock));
+  return MediaFolder(parent, fs::path(std::move(path)), std::move(*lock));
 }
 
 MediaFolder::MediaFolder(MediaFolder&& other) noexcept
-    : path_(std::exchange(other.path_, {})), lock_(std::move(other.lock_)) {}
+    : parent_(std::move(other.parent_)), path_(std::exchange(other.path_, {})), lock_(std::move(other.lock_)) {}
 
 MediaFolder& MediaFolder::operator=(MediaFolder&& other) noexcept {
   if (this != &other) {
     remove();
+    parent_ = std::move(other.parent_);
     path_ = std::exchange(other.path_, {});
     lock_ = std::move(other.lock_);
   }
@@ -84,6 +86,10 @@ void MediaFolder::remove() noexcept {
 fs::path temporary_folder() {
   const char* folder = std::getenv("TMPDIR");
   return folder != nullptr && *folder != '\0' ? fs::path(folder) : fs::path("/tmp");
+}
+
+std::string temporary_folder_failure(const fs::path& parent, int error_number) {
+  return "cannot write to the temporary folder " + parent.string() + ": " + os_error_text(error_number);
 }
 
 void remove_abandoned_media_folders(const fs::path& parent, std::chrono::system_clock::time_point run_start) noexcept {

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/unique_fd.hpp"
 
@@ -24,16 +25,26 @@ class MediaFolder {
   ~MediaFolder();
 
   const std::filesystem::path& path() const noexcept { return path_; }
+  // The folder it was made in.
+  const std::filesystem::path& parent() const noexcept { return parent_; }
 
  private:
-  MediaFolder(std::filesystem::path path, UniqueFd lock) : path_(std::move(path)), lock_(std::move(lock)) {}
+  MediaFolder(std::filesystem::path parent, std::filesystem::path path, UniqueFd lock)
+      : parent_(std::move(parent)), path_(std::move(path)), lock_(std::move(lock)) {}
   void remove() noexcept;
+  std::filesystem::path parent_;
   std::filesystem::path path_;
   UniqueFd lock_;
 };
 
-// Shared by the media files it holds, so that it goes with the last of them.
-using SharedMediaFolder = std::expected<std::shared_ptr<const MediaFolder>, int>;
+// Shared by the media files it holds, so that it goes with the last of them; or the detail of
+// why it could not be made.
+using SharedMediaFolder = std::expected<std::shared_ptr<const MediaFolder>, std::string>;
+
+// The detail of a failure to make or write media files under `parent`, which names the folder
+// so that the user knows which disk to free: "cannot write to the temporary folder {parent}:
+// {system's text}".
+std::string temporary_folder_failure(const std::filesystem::path& parent, int error_number);
 
 // $TMPDIR, or /tmp where it is unset or empty.
 std::filesystem::path temporary_folder();

@@ -7,7 +7,7 @@
 #include "selection/file_names.hpp"
 #include "selection/folders.hpp"
 #include "selection/file_placement.hpp"
-#include "selection/sidecar_names.hpp"
+#include "selection/sidecar_plan.hpp"
 
 namespace quillmere::selection {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "selection/sidecar_names.hpp"
+#include "selection/sidecar_plan.hpp"
 
 namespace quillmere::selection {
 namespace {

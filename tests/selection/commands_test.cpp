@@ -527,33 +527,6 @@ TEST_F(SelectionCommands, DownloadedMediaHoldNoDescriptorsUntilTheyAreWritten) {
   EXPECT_EQ(read_file(source() / "p99.annotation-drawing.png"), "PNG-p99");
 }
 
-TEST_F(SelectionCommands, AMediaFileThatCannotBeWrittenFailsWithTheSystemsReason) {
-  seed_photo(fake_photo("p1", "P1.jpg", std::nullopt, std::string(256 * 1024, 'd')));
-  // The harness inherits a file-size limit below the drawing, and ignores the signal that
-  // would end it, so the write fails with EFBIG instead.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit lowered = saved;
-  lowered.rlim_cur = 64 * 1024;
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction old_action {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-  const auto run =
-      download_annotations(json::array({selection("p1", "P1.jpg", annotation(std::nullopt, false, std::nullopt, true))}));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::sigaction(SIGXFSZ, &old_action, nullptr);
-
-  ASSERT_TRUE(run.resolved) << run.answer;
-  EXPECT_EQ(payloads(run, kDownloadChannel),
-            (std::vector<std::string>{
-                R"({"status":"started","total":1})",
-                R"x({"status":"fileFailed","fileName":"P1.jpg","index":1,"total":1,"error":{"code":"annotationsFetchFailed","detail":"File too large (os error 27)"}})x",
-                R"({"status":"finished","succeeded":0,"failed":1,"skipped":0})",
-            }));
-}
-
 // Sets an environment variable for the processes started while it lives.
 class ScopedEnv {
  public:
@@ -575,6 +548,109 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> saved_;
 };
+
+// Lowers the file-size limit that the processes started while it lives inherit. The signal
+// that a write past the limit raises is left as it is: the harness must not die of it.
+class LoweredFileSizeLimit {
+ public:
+  explicit LoweredFileSizeLimit(rlim_t bytes) {
+    ok_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~LoweredFileSizeLimit() {
+    if (ok_) ::setrlimit(RLIMIT_FSIZE, &saved_);
+  }
+  LoweredFileSizeLimit(const LoweredFileSizeLimit&) = delete;
+  LoweredFileSizeLimit& operator=(const LoweredFileSizeLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+constexpr rlim_t kLoweredFileSize = 64 * 1024;
+
+TEST_F(SelectionCommands, AnExportCopyPastTheFileSizeLimitFailsAloneAndTheRunGoesOn) {
+  dir_.write("source/BIG.jpg", std::string(4 * kLoweredFileSize, 'b'));
+  dir_.write("source/small.jpg", "small");
+  HarnessRun run;
+  {
+    const LoweredFileSizeLimit limit(kLoweredFileSize);
+    ASSERT_TRUE(limit.ok());
+    run = export_selected(json::array({selection("p1", "BIG.jpg"), selection("p2", "small.jpg")}), json::array(),
+                          false);
+  }
+  ASSERT_TRUE(run.resolved) << "exit status " << run.exit_status << ": " << run.raw_stderr;
+  EXPECT_EQ(payloads(run, kExportChannel),
+            (std::vector<std::string>{
+                R"({"status":"started","total":2})",
+                R"x({"status":"fileFailed","fileName":"BIG.jpg","index":1,"total":2,"error":{"code":"copyFailed","fileName":"BIG.jpg","detail":"File too large (os error 27)"}})x",
+                R"({"status":"fileDone","fileName":"small.jpg","index":2,"total":2})",
+                R"({"status":"finished","succeeded":1,"failed":1,"skipped":0})",
+            }));
+  EXPECT_EQ(snapshot(output()), (std::set<std::string>{"small.jpg = small"}));
+}
+
+TEST_F(SelectionCommands, AMediaFileThatCannotBeWrittenNamesTheTemporaryFolder) {
+  const fs::path temp = dir_.path() / "tmp";
+  fs::create_directories(temp);
+  const ScopedEnv tmpdir("TMPDIR", temp.string());
+  seed_photo(fake_photo("p1", "P1.jpg", std::nullopt, std::string(4 * kLoweredFileSize, 'd')));
+  HarnessRun run;
+  {
+    const LoweredFileSizeLimit limit(kLoweredFileSize);
+    ASSERT_TRUE(limit.ok());
+    run = download_annotations(
+        json::array({selection("p1", "P1.jpg", annotation("kept back", false, std::nullopt, true))}));
+  }
+  ASSERT_TRUE(run.resolved) << "exit status " << run.exit_status << ": " << run.raw_stderr;
+  const json failure = {{"code", "annotationsFetchFailed"},
+                        {"detail", "cannot write to the temporary folder " + temp.string() +
+                                       ": File too large (os error 27)"}};
+  EXPECT_EQ(payloads(run, kDownloadChannel),
+            (std::vector<std::string>{
+                R"({"status":"started","total":1})",
+                R"({"status":"fileFailed","fileName":"P1.jpg","index":1,"total":1,"error":)" + failure.dump() + "}",
+                R"({"status":"finished","succeeded":0,"failed":1,"skipped":0})",
+            }));
+  EXPECT_EQ(snapshot(source()), std::set<std::string>{});
+}
+
+TEST_F(SelectionCommands, ATemporaryFolderThatCannotHoldMediaIsNamed) {
+  const fs::path not_a_folder = dir_.write("tmp-file", "");
+  struct Case {
+    fs::path temp;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir_.path() / "missing", "No such file or directory (os error 2)"},
+      {not_a_folder, "Not a directory (os error 20)"},
+  };
+  seed_photo(fake_photo("p1", "P1.jpg", "VOICE", "PNG"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.temp);
+    const ScopedEnv tmpdir("TMPDIR", c.temp.string());
+    const auto run = download_annotations(
+        json::array({selection("p1", "P1.jpg", annotation("kept back", true, "m4a", true)),
+                     selection("p2", "P2.jpg", annotation("text only"))}));
+    ASSERT_TRUE(run.resolved) << run.answer;
+    const json failure = {
+        {"code", "annotationsFetchFailed"},
+        {"detail", "cannot write to the temporary folder " + c.temp.string() + ": " + c.reason}};
+    EXPECT_EQ(payloads(run, kDownloadChannel),
+              (std::vector<std::string>{
+                  R"({"status":"started","total":2})",
+                  R"({"status":"fileFailed","fileName":"P1.jpg","index":1,"total":2,"error":)" + failure.dump() + "}",
+                  R"({"status":"fileDone","fileName":"P2.comment.txt","index":2,"total":2})",
+                  R"({"status":"finished","succeeded":1,"failed":1,"skipped":0})",
+              }));
+    EXPECT_EQ(snapshot(source()), std::set<std::string>{"P2.comment.txt = text only"});
+    fs::remove(source() / "P2.comment.txt");
+  }
+}
 
 // The files below `root` whose content is `content`.
 std::vector<fs::path> files_holding(const fs::path& root, std::string_view content) {

@@ -10,7 +10,7 @@
 #include "selection/companions.hpp"
 #include "selection/file_names.hpp"
 #include "selection/media_folder.hpp"
-#include "selection/sidecar_names.hpp"
+#include "selection/sidecar_plan.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillmere::selection {

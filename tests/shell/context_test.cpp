@@ -1,11 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "app/context_thread.hpp"
 #include "app/run.hpp"
+#include "core/os_error.hpp"
 #include "shell/config/app_context.hpp"
 #include "ui_assets.hpp"
 
@@ -87,6 +93,28 @@ TEST(RunDeathTest, FailedContextExits101WithOneLine) {
                                        }),
               testing::ExitedWithCode(101),
               "^the generated application context failed during its creation: configuration broken\n$");
+}
+
+// A context build that writes past a file-size limit and fails with the write's error. The
+// limit leaves room for the report on the captured standard error.
+AppContext write_past_the_file_size_limit(const quillmere::shell::AssetTable& /*assets*/) {
+  const rlimit limit{4096, RLIM_INFINITY};
+  const std::string block(4096, 'x');
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("no test file");
+  const int fd = ::fileno(file);
+  const bool written = ::write(fd, block.data(), block.size()) > 0 && ::write(fd, block.data(), block.size()) > 0;
+  const int error_number = errno;
+  std::fclose(file);
+  throw std::runtime_error(written ? "written" : quillmere::os_error_text(error_number));
+}
+
+// Start-up ignores the signal of a write past the file-size limit: the write fails with EFBIG
+// and the process goes on.
+TEST(RunDeathTest, AWritePastTheFileSizeLimitFailsWithoutEndingTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(quillmere::app::run_with(assets(), write_past_the_file_size_limit), testing::ExitedWithCode(101),
+              "^the generated application context failed during its creation: File too large \\(os error 27\\)\n$");
 }
 
 TEST(RunDeathTest, AShellThatCannotRunExits101WithOneLine) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -32,8 +34,44 @@ GtkDialog* shown_dialog() {
 
 class FileDialog : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run under with-xvfb.sh"; }
+  static void SetUpTestSuite() {
+    // A French desktop: GTK sets the locale from the environment and gettext honours LANGUAGE
+    // under any locale but C, so no French locale needs to be installed.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("LANGUAGE", "fr", 1);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run under with-xvfb.sh";
+  }
 };
+
+TEST_F(FileDialog, TitlesAreGtksOwnInTheDesktopsLanguageUnlessGiven) {
+  struct Case {
+    bool directory;
+    std::optional<std::string> title;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {false, std::nullopt, "Sélectionner un fichier"},
+      {true, std::nullopt, "Sélectionner"},
+      {true, "Dossier des photos", "Dossier des photos"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_show(window);
+    OpenDialogOptions options;
+    options.directory = c.directory;
+    options.title = c.title;
+    show_open_dialog(GTK_WINDOW(window), options, [](std::vector<std::string>) {});
+    settle();
+    GtkDialog* dialog = shown_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), c.shown);
+    gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+    settle();
+    gtk_widget_destroy(window);
+    settle();
+  }
+}
 
 // A dialog the user never answers ends with its window, and its call is released with it.
 TEST_F(FileDialog, AnUnansweredDialogReleasesItsCallWithTheWindow) {

@@ -213,17 +213,21 @@ class SilentServer {
   std::vector<int> clients_;
 };
 
+// An English desktop, where the folder picker is titled with GTK's "Select".
+const std::vector<std::string> kEnglishDesktop{"LANGUAGE=", "LC_ALL=C.UTF-8"};
+constexpr const char* kFolderPickerTitle = "Select";
+
 // Closes the shell as a user would: first the picker the page left open (a modal dialog holds
 // off the main window's close), then the main window, asked again until the process has ended
 // since GTK ignores the request while the picker's grab is still in place.
 std::optional<int> close_shell(ShellProcess& shell) {
   const auto until = Clock::now() + kExitDeadline;
-  while (!request_window_close("Select Folder")) {
+  while (!request_window_close(kFolderPickerTitle)) {
     if (Clock::now() > until) return std::nullopt;
     std::this_thread::sleep_for(100ms);
   }
   while (Clock::now() < until) {
-    request_window_close("Select Folder");
+    request_window_close(kFolderPickerTitle);
     request_window_close("Quillmere");
     if (auto status = shell.wait_exit(1s)) return status;
   }
@@ -246,7 +250,7 @@ TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
   DesktopHome home;
   SilentServer silent;
   {
-    ShellProcess shell(home);
+    ShellProcess shell(home, "quillmere-shell-selftest", kEnglishDesktop);
     ASSERT_TRUE(shell.started());
     const auto results = wait_for_results(
         home, {"https://selftest.invalid/blank-link", "https://selftest.invalid/ctrl-link"});
@@ -301,7 +305,7 @@ TEST(ShellWindow, PageBridgeOpenerAndCloseWhileCallsAreOpen) {
 
   // Local storage survives a restart.
   std::filesystem::remove(home.log());
-  ShellProcess again(home);
+  ShellProcess again(home, "quillmere-shell-selftest", kEnglishDesktop);
   const auto results = wait_for_results(home, {});
   ASSERT_TRUE(results) << shell_output(home);
   EXPECT_EQ((*results)["storedBefore"], "kept");

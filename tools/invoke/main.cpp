@@ -10,6 +10,7 @@
 
 #include "commands/dispatcher.hpp"
 #include "core/memory_reuse.hpp"
+#include "core/process_signals.hpp"
 #include "keystore/api_key_store.hpp"
 
 namespace {
@@ -50,6 +51,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   quillmere::reuse_freed_memory();
+  quillmere::ignore_file_size_signal();
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::cout << kUsage;
     return 0;

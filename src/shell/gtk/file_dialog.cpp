@@ -60,6 +60,15 @@ std::string any_case_pattern(const std::string& extension) {
   return pattern;
 }
 
+// GTK's own words, in the desktop's language from GTK's message catalogue, as the dialog's
+// buttons are. GTK 3 has no title of its own for picking a folder; its "Select" is the word of
+// that dialog's accept button.
+constexpr const char* kGtkDomain = "gtk30";
+
+const char* default_title(bool directory) {
+  return directory ? g_dpgettext2(kGtkDomain, "Action name", "Select") : g_dgettext(kGtkDomain, "Select a File");
+}
+
 std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
   std::vector<std::string> paths;
   GSList* files = gtk_file_chooser_get_files(chooser);
@@ -87,7 +96,7 @@ void answered(GtkNativeDialog* dialog, gint response, gpointer data) {
 void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options, OpenDialogDone done) {
   const GtkFileChooserAction action =
       options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  const char* title = options.title ? options.title->c_str() : (options.directory ? "Select Folder" : "Open File");
+  const char* title = options.title ? options.title->c_str() : default_title(options.directory);
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title, parent, action, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, options.multiple ? TRUE : FALSE);

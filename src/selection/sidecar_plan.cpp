@@ -1,4 +1,4 @@
-#include "selection/sidecar_names.hpp"
+#include "selection/sidecar_plan.hpp"
 
 #include <optional>
 
