@@ -10,9 +10,9 @@
 #include <vector>
 
 #include <png.h>
-#include <zlib.h>
 
 #include "imaging/codecs.hpp"
+#include "imaging/png_late_exif.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -62,7 +62,9 @@ struct Source {
 };
 
 // Whether libpng is past the last row: past the last pass of an interlaced image, past the
-// last row of another.
+// last row of another. libpng moves its counters there once the last row is in the caller's
+// rows, just before it checks the stream's end; were it ever not to, the rest of the stream
+// would be read, as libpng itself reads it.
 bool past_last_row(png_const_structrp png, const Source& source) noexcept {
   return source.interlaced ? png_get_current_pass_number(png) >= 7 : png_get_current_row_number(png) >= source.height;
 }
@@ -74,44 +76,6 @@ void read_rows(png_structp png, png_bytep data, size_t length) {
     png_error(png, "the image rows are in");
   }
   if (std::fread(data, 1, length, source->file) != length) png_error(png, "Read Error");
-}
-
-std::uint32_t be32(const std::uint8_t* bytes) noexcept {
-  return (std::uint32_t{bytes[0]} << 24U) | (std::uint32_t{bytes[1]} << 16U) | (std::uint32_t{bytes[2]} << 8U) |
-         bytes[3];
-}
-
-// An eXIf chunk after the image data, which libpng reaches only through the rest of the
-// compressed stream: found by a walk over the chunks' headers from the file's start. Of a
-// chunk above kMaxExif bytes the start is kept (the orientation sits in the first IFD); a
-// chunk whose CRC does not match is ignored, as libpng ignores it.
-std::vector<std::uint8_t> exif_after_image_data(std::FILE* file) {
-  constexpr std::size_t kMaxExif = 64 * 1024;
-  if (std::fseek(file, 8, SEEK_SET) != 0) return {};
-  bool after_image_data = false;
-  std::uint8_t header[8];
-  while (std::fread(header, 1, sizeof header, file) == sizeof header) {
-    const std::uint32_t length = be32(header);
-    if (length > PNG_UINT_31_MAX || std::memcmp(header + 4, "IEND", 4) == 0) break;
-    if (std::memcmp(header + 4, "IDAT", 4) == 0) after_image_data = true;
-    if (after_image_data && std::memcmp(header + 4, "eXIf", 4) == 0) {
-      std::vector<std::uint8_t> exif(std::min<std::size_t>(length, kMaxExif));
-      uLong crc = crc32(0, header + 4, 4);
-      std::uint8_t piece[4096];
-      for (std::uint32_t at = 0; at < length;) {
-        const std::size_t size = std::min<std::size_t>(sizeof piece, length - at);
-        if (std::fread(piece, 1, size, file) != size) return {};
-        if (at < exif.size()) std::memcpy(exif.data() + at, piece, std::min<std::size_t>(size, exif.size() - at));
-        crc = crc32(crc, piece, static_cast<uInt>(size));
-        at += static_cast<std::uint32_t>(size);
-      }
-      std::uint8_t stored[4];
-      if (std::fread(stored, 1, sizeof stored, file) != sizeof stored || be32(stored) != crc) return {};
-      return exif;
-    }
-    if (std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) break;
-  }
-  return {};
 }
 
 struct Reader {
@@ -244,7 +208,7 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
     image = Image(std::move(raster));
   }
   orientation = exif_orientation(png, info);
-  if (orientation == Orientation::Normal) orientation = orientation_from_exif(exif_after_image_data(file));
+  if (orientation == Orientation::Normal) orientation = orientation_from_exif(png_late_exif(file));
   return DecodedImage{std::move(image), orientation};
 }
 

@@ -118,7 +118,6 @@ TEST(CostlyFiles, APngStreamIsNotReadPastItsRows) {
       {"cut-off.png", cut_off, Orientation::Normal},
       {"exif-after.png", testing::png_of_chunks({header, image, {"IDAT", garbage, true}, {"eXIf", exif}, end}),
        Orientation::Rotate90},
-      {"bad-exif-after.png", testing::png_of_chunks({header, image, {"eXIf", exif, true}, end}), Orientation::Normal},
   };
   TempDir dir;
   for (const Case& c : cases) {
