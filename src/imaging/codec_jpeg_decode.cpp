@@ -34,15 +34,30 @@ void on_message(j_common_ptr info, int level) {
   if (level < 0 && is_damage(info->err->msg_code)) jpeg::fail(info);
 }
 
+// Every scan of a multi-scan file is a pass over all of its components' blocks, so a file of
+// thousands of tiny scans takes minutes to decode. The most scans a real encoder writes: 10
+// for libjpeg's standard colour script, 2 + 4 per component for its other scripts (18 for
+// CMYK), a few for other encoders; cjpeg and jpegtran refuse a custom script of more than 100.
+constexpr int kMaxScans = 100;
+constexpr const char* kTooManyScans = "the JPEG has more than 100 scans, more than any encoder writes";
+
+// The progress monitor, called between the steps of reading each scan: refuses a file once it
+// starts a scan beyond kMaxScans, before decoding that scan.
+void limit_scans(j_common_ptr info) {
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) jpeg::fail_with(info, kTooManyScans);
+}
+
 struct Decompressor {
   jpeg_decompress_struct info{};
   ErrorState errors;
+  jpeg_progress_mgr progress{};
   bool created = false;
 
   Decompressor() {
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpeg::fail;
     errors.manager.emit_message = on_message;
+    progress.progress_monitor = limit_scans;
   }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
@@ -104,6 +119,7 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
   bool ok = guarded(jpeg.errors, [&] {
     jpeg_create_decompress(&info);
     jpeg.created = true;
+    info.progress = &jpeg.progress;
     jpeg_stdio_src(&info, file);
     jpeg_save_markers(&info, kApp1, 0xFFFF);
     jpeg_read_header(&info, TRUE);

@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include "imaging/codecs.hpp"
+#include "imaging/png_late_exif.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -49,27 +50,54 @@ std::uint64_t file_size(std::FILE* file) noexcept {
   return ::fstat(::fileno(file), &facts) == 0 && facts.st_size > 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
 }
 
+// The file as libpng reads it, up to the last image row. Once every row is inflated libpng
+// goes on inflating the rest of the compressed stream to check its end, which may be any
+// length: its next read is refused instead, and the decode ends there with the rows kept.
+struct Source {
+  std::FILE* file = nullptr;
+  bool reading_rows = false;  // set once the header is read
+  bool interlaced = false;
+  png_uint_32 height = 0;
+  bool rows_in = false;  // a read after the last row was refused
+};
+
+// Whether libpng is past the last row: past the last pass of an interlaced image, past the
+// last row of another. libpng moves its counters there once the last row is in the caller's
+// rows, just before it checks the stream's end; were it ever not to, the rest of the stream
+// would be read, as libpng itself reads it.
+bool past_last_row(png_const_structrp png, const Source& source) noexcept {
+  return source.interlaced ? png_get_current_pass_number(png) >= 7 : png_get_current_row_number(png) >= source.height;
+}
+
+void read_rows(png_structp png, png_bytep data, size_t length) {
+  auto* source = static_cast<Source*>(png_get_io_ptr(png));
+  if (source->reading_rows && past_last_row(png, *source)) {
+    source->rows_in = true;
+    png_error(png, "the image rows are in");
+  }
+  if (std::fread(data, 1, length, source->file) != length) png_error(png, "Read Error");
+}
+
 struct Reader {
   ErrorState errors;
+  Source source;
   AllocationCeiling ceiling;
   png_structp png = nullptr;
   png_infop info = nullptr;
-  png_infop end = nullptr;
 
-  explicit Reader(std::uint64_t ceiling_bytes) : ceiling{ceiling_bytes} {
+  Reader(std::FILE* file, std::uint64_t ceiling_bytes) : source{file}, ceiling{ceiling_bytes} {
     png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &errors, fail_png, ignore_warning, &ceiling,
                                    bounded_malloc, plain_free);
     if (png == nullptr) return;
     info = png_create_info_struct(png);
-    end = png_create_info_struct(png);
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   ~Reader() {
-    if (png != nullptr) png_destroy_read_struct(&png, &info, &end);
+    if (png != nullptr) png_destroy_read_struct(&png, &info, nullptr);
   }
 
-  bool ready() const noexcept { return png != nullptr && info != nullptr && end != nullptr; }
+  bool ready() const noexcept { return png != nullptr && info != nullptr; }
   std::unexpected<std::string> failure() const { return std::unexpected(std::string(errors.message)); }
 };
 
@@ -111,7 +139,7 @@ Layout layout_of(png_byte colour, png_byte bits, bool transparency) noexcept {
 
 DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
   const std::uint64_t size = file_size(file);
-  Reader reader(size + kLibpngOverhead);
+  Reader reader(file, size + kLibpngOverhead);
   if (!reader.ready()) return std::unexpected(std::string("out of memory"));
   png_structp png = reader.png;
   png_infop info = reader.info;
@@ -120,7 +148,7 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
   png_uint_32 height = 0;
   Layout layout;
   bool ok = guarded(png, [&] {
-    png_init_io(png, file);
+    png_set_read_fn(png, &reader.source, read_rows);
     // No width or height limit of our own; the budget decides from the header.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
@@ -159,13 +187,13 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
     return std::unexpected(std::string("unsupported PNG pixel layout"));
   }
 
+  reader.source.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  reader.source.height = height;
+  reader.source.reading_rows = true;
   const auto read_into = [&](auto& raster) -> bool {
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(raster.row(y));
-    return guarded(png, [&] {
-      png_read_image(png, rows.data());
-      png_read_end(png, reader.end);  // an eXIf chunk may follow the image data
-    });
+    return guarded(png, [&] { png_read_image(png, rows.data()); }) || reader.source.rows_in;
   };
 
   Orientation orientation = Orientation::Normal;
@@ -180,7 +208,7 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
     image = Image(std::move(raster));
   }
   orientation = exif_orientation(png, info);
-  if (orientation == Orientation::Normal) orientation = exif_orientation(png, reader.end);
+  if (orientation == Orientation::Normal) orientation = orientation_from_exif(png_late_exif(file));
   return DecodedImage{std::move(image), orientation};
 }
 

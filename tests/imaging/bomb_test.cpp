@@ -131,26 +131,37 @@ TEST(ImageBombs, FailFromTheHeaderWithABoundedHeap) {
 
 TEST(ImageBombs, ChunkLengthsDoNotDriveAllocations) {
   // A real 8 x 8 PNG with one chunk whose length claims 600 MB that the file does not hold.
+  // Before the image data it makes the file fail; after it the rows are in and it is ignored.
   TempDir dir;
   const auto source = dir.path() / "real.png";
   testing::write_png(source, Image(testing::solid(8, 8, {10, 20, 30})));
   const std::vector<std::uint8_t> real = testing::read_bytes(source);
   const std::size_t after_header = 8 + 25;
   const std::size_t before_end = real.size() - 12;
-  for (const auto& [type, at] : {std::pair{"eXIf", after_header}, std::pair{"tEXt", before_end}}) {
+  struct Case {
+    const char* name;
+    const char* type;
+    std::size_t at;
+    bool fails;
+  };
+  for (const auto& [name, type, at, fails] : {Case{"exif-first", "eXIf", after_header, true},
+                                              Case{"text-last", "tEXt", before_end, false},
+                                              Case{"exif-last", "eXIf", before_end, false}}) {
     std::vector<std::uint8_t> bytes(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(at));
     const auto length = be32(600'000'000);
     bytes.insert(bytes.end(), length.begin(), length.end());
     bytes.insert(bytes.end(), type, type + 4);
     bytes.insert(bytes.end(), {'M', 'M', 0, 42, 0, 0, 0, 8});
     bytes.insert(bytes.end(), real.begin() + static_cast<std::ptrdiff_t>(at), real.end());
-    const auto path = (dir.path() / (std::string(type) + ".png")).string();
+    const auto path = (dir.path() / (std::string(name) + ".png")).string();
     testing::write_bytes(path, bytes);
     Result<ProcessedPhoto> result;
     const std::int64_t peak = peak_growth([&] { result = process_photo(path, plain_preset(), nullptr); });
-    ASSERT_FALSE(result.has_value()) << type;
-    EXPECT_EQ(result.error().code(), ErrorCode::ImageDecodeFailed) << type;
-    EXPECT_LT(peak, 4 * kMiB) << type;
+    ASSERT_EQ(result.has_value(), !fails) << name;
+    if (fails) {
+      EXPECT_EQ(result.error().code(), ErrorCode::ImageDecodeFailed) << name;
+    }
+    EXPECT_LT(peak, 4 * kMiB) << name;
   }
 }
 

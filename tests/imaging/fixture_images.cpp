@@ -76,9 +76,36 @@ std::vector<std::uint8_t> exif_with_orientation(unsigned orientation, bool big_e
 
 namespace {
 
+// A valid progressive script of exactly `count` scans (at most 1 + 693 per component): the DC
+// scan of all components, then for each AC coefficient and component a first scan of its high
+// bits followed by one refinement scan per remaining bit.
+std::vector<jpeg_scan_info> scan_script(int components, int count) {
+  std::vector<jpeg_scan_info> scans(1);
+  scans[0].comps_in_scan = components;
+  for (int c = 0; c < components; ++c) scans[0].component_index[c] = c;
+  constexpr int kTopBit = 10;  // the highest Al libjpeg accepts for 8-bit samples
+  for (int k = 1; k < 64; ++k) {
+    for (int c = 0; c < components; ++c) {
+      for (int al = kTopBit; al >= 0; --al) {
+        if (static_cast<int>(scans.size()) == count) return scans;
+        jpeg_scan_info scan{};
+        scan.comps_in_scan = 1;
+        scan.component_index[0] = c;
+        scan.Ss = k;
+        scan.Se = k;
+        scan.Ah = al == kTopBit ? 0 : al + 1;
+        scan.Al = al;
+        scans.push_back(scan);
+      }
+    }
+  }
+  if (static_cast<int>(scans.size()) != count) throw std::runtime_error("too many scans for a valid script");
+  return scans;
+}
+
 void write_jpeg_with(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, int components,
                      J_COLOR_SPACE space, const std::uint8_t* pixels, const std::vector<std::uint8_t>& exif,
-                     bool progressive = false) {
+                     std::optional<ProgressiveJpeg> progressive = std::nullopt) {
   File file = open_for_writing(path);
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
@@ -91,10 +118,19 @@ void write_jpeg_with(const std::filesystem::path& path, std::uint32_t width, std
   info.in_color_space = space;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
+  std::vector<jpeg_scan_info> scans;
   if (progressive) {
-    info.comp_info[0].h_samp_factor = 1;  // 4:4:4
-    info.comp_info[0].v_samp_factor = 1;
+    if (!progressive->subsampled) {
+      info.comp_info[0].h_samp_factor = 1;  // 4:4:4
+      info.comp_info[0].v_samp_factor = 1;
+    }
+    info.optimize_coding = progressive->optimized ? TRUE : FALSE;
     jpeg_simple_progression(&info);
+    if (progressive->scans != 0) {
+      scans = scan_script(info.num_components, progressive->scans);
+      info.scan_info = scans.data();
+      info.num_scans = static_cast<int>(scans.size());
+    }
   }
   jpeg_start_compress(&info, TRUE);
   if (!exif.empty()) jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
@@ -114,12 +150,14 @@ void write_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixel
                   pixels.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels.samples().data(), exif);
 }
 
-void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels) {
+void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels,
+                            const ProgressiveJpeg& how) {
   write_jpeg_with(path, pixels.width(), pixels.height(), pixels.channels(),
-                  pixels.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels.samples().data(), {}, true);
+                  pixels.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels.samples().data(), {}, how);
 }
 
-void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb) {
+void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb,
+                     std::optional<ProgressiveJpeg> progressive) {
   std::vector<std::uint8_t> inks;
   for (std::size_t i = 0; i < rgb.sample_count(); i += 3) {
     const auto* p = rgb.samples().data() + i;
@@ -129,7 +167,7 @@ void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& 
     inks.push_back(p[2]);
     inks.push_back(255);
   }
-  write_jpeg_with(path, rgb.width(), rgb.height(), 4, JCS_CMYK, inks.data(), {});
+  write_jpeg_with(path, rgb.width(), rgb.height(), 4, JCS_CMYK, inks.data(), {}, progressive);
 }
 
 namespace {
@@ -411,27 +449,60 @@ void put_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void append_png_chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
-  put_be32(png, static_cast<std::uint32_t>(data.size()));
-  std::vector<std::uint8_t> body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  png.insert(png.end(), body.begin(), body.end());
-  put_be32(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-}
-
 }  // namespace
 
-std::vector<std::uint8_t> png_claiming(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
-                                       std::uint8_t colour) {
+std::vector<std::uint8_t> png_of_chunks(const std::vector<PngChunk>& chunks) {
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const PngChunk& chunk : chunks) {
+    put_be32(png, static_cast<std::uint32_t>(chunk.data.size()));
+    std::vector<std::uint8_t> body(chunk.type.begin(), chunk.type.end());
+    body.insert(body.end(), chunk.data.begin(), chunk.data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+    put_be32(png, chunk.bad_crc ? ~crc : crc);
+  }
+  return png;
+}
+
+std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                                     std::uint8_t colour) {
   std::vector<std::uint8_t> header;
   put_be32(header, width);
   put_be32(header, height);
   header.insert(header.end(), {bits, colour, 0, 0, 0});
-  append_png_chunk(png, "IHDR", header);
-  append_png_chunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-  append_png_chunk(png, "IEND", {});
-  return png;
+  return header;
+}
+
+std::vector<std::uint8_t> png_claiming(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                                       std::uint8_t colour) {
+  return png_of_chunks({{"IHDR", png_header(width, height, bits, colour)},
+                        {"IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}},
+                        {"IEND", {}}});
+}
+
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> png_stream_with_more(const imaging::Raster8& pixels,
+                                                                                     std::size_t more) {
+  z_stream stream{};
+  if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
+  const auto compress = [&](std::vector<std::uint8_t> input, int flush) {
+    std::vector<std::uint8_t> out(deflateBound(&stream, static_cast<uLong>(input.size())) + 64);
+    stream.next_in = input.data();
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, flush) == Z_STREAM_ERROR || stream.avail_in != 0) throw std::runtime_error("deflate failed");
+    out.resize(static_cast<std::size_t>(stream.next_out - out.data()));
+    return out;
+  };
+  std::vector<std::uint8_t> rows;
+  for (std::uint32_t y = 0; y < pixels.height(); ++y) {
+    rows.push_back(0);  // filter type None
+    rows.insert(rows.end(), pixels.row(y), pixels.row(y) + pixels.row_samples());
+  }
+  auto image = compress(std::move(rows), Z_SYNC_FLUSH);
+  auto rest = compress(std::vector<std::uint8_t>(more, 0), Z_FINISH);
+  deflateEnd(&stream);
+  return {std::move(image), std::move(rest)};
 }
 
 }  // namespace quillmere::testing

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/image.hpp"
@@ -17,10 +19,19 @@ std::vector<std::uint8_t> exif_with_orientation(unsigned orientation, bool big_e
 // Grey (1 channel) or RGB (3 channels) JPEG at quality 95, with EXIF in APP1 when given.
 void write_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels,
                 const std::vector<std::uint8_t>& exif = {});
-// The same as a progressive JPEG without chroma subsampling (4:4:4).
-void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels);
+// How a progressive JPEG is written: libjpeg's standard script (that of cjpeg -progressive)
+// unless `scans` asks for a valid script of exactly that many scans.
+struct ProgressiveJpeg {
+  bool subsampled = false;  // colour at 4:2:0 rather than 4:4:4
+  bool optimized = false;   // Huffman tables made for the image
+  int scans = 0;
+};
+// The same as a progressive JPEG, by default without chroma subsampling (4:4:4).
+void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels,
+                            const ProgressiveJpeg& how = {});
 // A CMYK JPEG (Adobe convention: inverted inks) of an RGB raster converted naively.
-void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb);
+void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb,
+                     std::optional<ProgressiveJpeg> progressive = std::nullopt);
 
 // PNG of an 8- or 16-bit image of 1 to 4 channels, optionally interlaced, with an eXIf chunk
 // (TIFF structure without the "Exif" header) when exif is given.
@@ -46,6 +57,22 @@ enum class TiffLayout { Interleaved, Palette, Cmyk, Planar, YCbCrJpeg };
 // Interleaved take an 8-bit RGB raster (palette: at most 256 distinct colours).
 void write_tiff(const std::filesystem::path& path, const imaging::Image& image,
                 std::optional<unsigned> orientation = std::nullopt, TiffLayout layout = TiffLayout::Interleaved);
+
+// A PNG file of the signature and these chunks, each with its CRC (a wrong one if bad_crc).
+struct PngChunk {
+  std::string type;
+  std::vector<std::uint8_t> data;
+  bool bad_crc = false;
+};
+std::vector<std::uint8_t> png_of_chunks(const std::vector<PngChunk>& chunks);
+// The data of an IHDR chunk, not interlaced.
+std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                                     std::uint8_t colour);
+// The compressed stream of an 8-bit raster's rows in two parts: the rows, flushed to a byte
+// boundary, and then `more` zero bytes and the stream's end. The first part alone is a
+// stream that goes on after the rows.
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> png_stream_with_more(const imaging::Raster8& pixels,
+                                                                                     std::size_t more);
 
 // A PNG whose header claims width x height at `bits` per sample of colour type `colour`; its
 // image data is one empty deflate block.

@@ -1,0 +1,155 @@
+// Files whose decode would cost minutes in small memory: refused by a rule, or decoded without
+// the part that costs the time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/records/watermark_preset.hpp"
+#include "fixture_images.hpp"
+#include "imaging/decode.hpp"
+#include "imaging/image.hpp"
+#include "imaging/photo_pipeline.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quillmere::imaging {
+namespace {
+
+using testing::TempDir;
+
+WatermarkPreset plain_preset() {
+  WatermarkPreset preset;
+  preset.content = {WatermarkContent::Kind::Text, "Q"};
+  preset.opacity = 0.5F;
+  preset.scale = 0.1F;
+  preset.max_dimension = 2048;
+  return preset;
+}
+
+Raster8 gradient(std::uint32_t width, std::uint32_t height, std::uint8_t channels) {
+  Raster8 raster(width, height, channels);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      for (std::uint8_t c = 0; c < channels; ++c) raster.pixel(x, y)[c] = static_cast<std::uint8_t>(x * (c + 1) + y * 3);
+    }
+  }
+  return raster;
+}
+
+// Every pixel of `image` has the colour of the same pixel of `rgb`.
+void expect_same_rgb(const Image& image, const Raster8& rgb, const std::string& label) {
+  ASSERT_EQ(image.width(), rgb.width()) << label;
+  ASSERT_EQ(image.height(), rgb.height()) << label;
+  const Raster8 rgba = to_rgba8(image);
+  std::size_t differing = 0;
+  for (std::uint32_t y = 0; y < rgb.height(); ++y) {
+    for (std::uint32_t x = 0; x < rgb.width(); ++x) {
+      if (!std::equal(rgb.pixel(x, y), rgb.pixel(x, y) + 3, rgba.pixel(x, y))) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0U) << label;
+}
+
+TEST(CostlyFiles, JpegsOfMoreScansThanAnyEncoderWritesAreRefused) {
+  using testing::ProgressiveJpeg;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> write;
+    bool published;
+  };
+  const Raster8 colour = gradient(96, 64, 3);
+  const Raster8 grey = gradient(96, 64, 1);
+  const Case cases[] = {
+      // What encoders write: libjpeg's standard scripts (10 scans in colour, 6 in grey, 18 in
+      // CMYK), at 4:2:0 and 4:4:4, with Huffman tables optimised for the image.
+      {"standard-420.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.subsampled = true}); }, true},
+      {"standard-444.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour); }, true},
+      {"optimised-420.jpg",
+       [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.subsampled = true, .optimized = true}); },
+       true},
+      {"optimised-grey.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, grey, {.optimized = true}); }, true},
+      {"standard-cmyk.jpg", [&](const std::string& p) { testing::write_cmyk_jpeg(p, colour, ProgressiveJpeg{}); }, true},
+      // The longest script cjpeg and jpegtran accept, and one scan more.
+      {"100-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 100}); }, true},
+      {"101-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 101}); }, false},
+      {"1000-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 1000}); }, false},
+      {"600-scans-grey.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, grey, {.scans = 600}); }, false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = (dir.path() / c.name).string();
+    c.write(path);
+    const auto result = process_photo(path, plain_preset(), nullptr);
+    if (c.published) {
+      EXPECT_TRUE(result.has_value()) << c.name << ": " << result.error().detail();
+      continue;
+    }
+    ASSERT_FALSE(result.has_value()) << c.name;
+    EXPECT_EQ(result.error().code(), ErrorCode::ImageDecodeFailed) << c.name;
+    EXPECT_EQ(result.error().detail(), "the JPEG has more than 100 scans, more than any encoder writes") << c.name;
+  }
+}
+
+TEST(CostlyFiles, APngStreamIsNotReadPastItsRows) {
+  // Once the rows are in, what the stream holds after them is never looked at: more data,
+  // damaged data or none at all. An eXIf chunk after it is still found.
+  const Raster8 pixels = gradient(100, 100, 3);
+  const auto [rows, more] = testing::png_stream_with_more(pixels, 8 * 1024 * 1024);
+  const std::vector<std::uint8_t> garbage(5000, 0xA5);
+  const testing::PngChunk header{"IHDR", testing::png_header(100, 100, 8, 2)};
+  const testing::PngChunk image{"IDAT", rows};
+  const testing::PngChunk end{"IEND", {}};
+  std::vector<std::uint8_t> exif = testing::exif_with_orientation(6);
+  exif.erase(exif.begin(), exif.begin() + 6);  // eXIf holds the TIFF structure alone
+
+  std::vector<std::uint8_t> cut_off = testing::png_of_chunks({header, image, {"IDAT", garbage}});
+  cut_off.resize(cut_off.size() - 4000);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    Orientation orientation;
+  };
+  const Case cases[] = {
+      {"more.png", testing::png_of_chunks({header, image, {"IDAT", more}, end}), Orientation::Normal},
+      {"damaged.png", testing::png_of_chunks({header, image, {"IDAT", garbage, true}, end}), Orientation::Normal},
+      {"cut-off.png", cut_off, Orientation::Normal},
+      {"exif-after.png", testing::png_of_chunks({header, image, {"IDAT", garbage, true}, {"eXIf", exif}, end}),
+       Orientation::Rotate90},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = (dir.path() / c.name).string();
+    testing::write_bytes(path, c.bytes);
+    const auto decoded = decode_image_file(path);
+    ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
+    EXPECT_EQ(decoded->orientation, c.orientation) << c.name;
+    expect_same_rgb(decoded->image, pixels, c.name);
+    const auto result = process_photo(path, plain_preset(), nullptr);
+    EXPECT_TRUE(result.has_value()) << c.name << ": " << result.error().detail();
+  }
+}
+
+TEST(CostlyFiles, AStopAfterThePngRowsKeepsEveryRow) {
+  // Plain and interlaced, at sizes whose last rows and passes are short or empty.
+  TempDir dir;
+  for (const bool interlaced : {false, true}) {
+    for (const auto& [width, height] : {std::pair{1U, 1U}, std::pair{2U, 3U}, std::pair{5U, 9U}, std::pair{33U, 17U},
+                                       std::pair{100U, 101U}}) {
+      Raster8 pixels(width, height, 3);
+      std::uint32_t state = width * 7 + height;
+      for (std::uint8_t& sample : pixels.samples()) sample = static_cast<std::uint8_t>((state = state * 1103515245U + 12345U) >> 24U);
+      const auto path = dir.path() / "rows.png";
+      testing::write_png(path, Image(pixels.clone()), {}, interlaced);
+      const auto decoded = decode_image_file(path.string());
+      ASSERT_TRUE(decoded.has_value()) << decoded.error();
+      expect_same_rgb(decoded->image, pixels, std::to_string(width) + "x" + std::to_string(height) +
+                                                  (interlaced ? " interlaced" : ""));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmere::imaging
