@@ -19,6 +19,14 @@ void write_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixel
                 const std::vector<std::uint8_t>& exif = {});
 // The same as a progressive JPEG without chroma subsampling (4:4:4).
 void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels);
+// A large JPEG of one RGB colour, written row by row so that no raster of its size is held:
+// baseline or progressive, with 4:2:0 or 4:4:4 chroma.
+struct JpegForm {
+  bool progressive = false;
+  bool subsampled = true;
+};
+void write_solid_jpeg(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                      const std::vector<std::uint8_t>& rgb, JpegForm form);
 // A CMYK JPEG (Adobe convention: inverted inks) of an RGB raster converted naively.
 void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb);
 
@@ -46,6 +54,11 @@ enum class TiffLayout { Interleaved, Palette, Cmyk, Planar, YCbCrJpeg };
 // Interleaved take an 8-bit RGB raster (palette: at most 256 distinct colours).
 void write_tiff(const std::filesystem::path& path, const imaging::Image& image,
                 std::optional<unsigned> orientation = std::nullopt, TiffLayout layout = TiffLayout::Interleaved);
+
+// A large TIFF of one colour (`pixel`: 1 to 4 samples of `bits` 8 or 16) stored as a single
+// Deflate strip, written row by row.
+void write_solid_tiff(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                      const std::vector<std::uint16_t>& pixel);
 
 // A PNG whose header claims width x height at `bits` per sample of colour type `colour`; its
 // image data is one empty deflate block.
