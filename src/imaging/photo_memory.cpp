@@ -10,7 +10,7 @@ namespace {
 // Bytes held for each pixel of the fitted photo, besides the photo itself.
 constexpr double kRgbaBytes = 4.0;     // the RGBA copy the mark is drawn on
 constexpr double kMarkBytes = 4.0;     // an RGBA mark, for each pixel of its box
-constexpr double kFaceBytes = 2.0;     // the grey copy and the face search's own planes
+constexpr double kFaceBytes = 12.0;    // the face search: its grey copy, planes and candidates (11 to 12 measured)
 constexpr double kEncodeBytes = 3.0;   // the JPEG as it grows, and its copy
 constexpr double kSlackBytes = 16.0 * 1024 * 1024;  // rows, tables, the thumbnail, the font
 
@@ -27,10 +27,10 @@ std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) no
 
   const double decode = decoded + static_cast<double>(plan.working_bytes) + (fits ? photo : 0.0);
   const double upright = 2.0 * photo;
-  const double mark =
-      photo + pixels * (kRgbaBytes + kMarkBytes * scale * scale + (work.finds_faces ? kFaceBytes : 0.0));
+  const double faces = work.finds_faces ? photo + pixels * kFaceBytes : 0.0;  // before the RGBA copy is made
+  const double mark = photo + pixels * (kRgbaBytes + kMarkBytes * scale * scale);
   const double encode = pixels * (kRgbaBytes + kEncodeBytes);
-  const double peak = std::max({decode, upright, mark, encode}) + kSlackBytes;
+  const double peak = std::max({decode, upright, faces, mark, encode}) + kSlackBytes;
   return peak >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(peak);
 }
 
