@@ -139,16 +139,15 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
     jpeg_calc_output_dimensions(&info);
   });
   if (!ok) return jpeg.failure();
-  // Charged: the output raster, the CMYK row, libjpeg's working memory and for a file of
-  // several scans (progressive) the whole-image coefficient arrays it keeps until the last
-  // scan. libjpeg may take what is charged for it and what is left of the budget.
+  // Admitted by the stored size's pixels, whatever the reduction. The working memory: the CMYK
+  // row, libjpeg's own and for a file of several scans (progressive) the whole-image
+  // coefficient arrays it keeps until the last scan; libjpeg may take up to its limit.
   const std::uint64_t library = library_bytes(info) + (jpeg_has_multiple_scans(&info) ? coefficient_bytes(info) : 0);
   const std::uint64_t cmyk_row_bytes = cmyk ? std::uint64_t{info.output_width} * 4 : 0;
-  if (auto too_large =
-          budget.charge_image(info.output_width, info.output_height, channels, 0, cmyk_row_bytes + library)) {
-    return std::unexpected(*too_large);
-  }
-  info.mem->max_memory_to_use = static_cast<long>(library + budget.remaining());
+  const DecodePlan plan{info.image_width, info.image_height, channels,
+                        std::uint64_t{info.output_width} * info.output_height * channels, cmyk_row_bytes + library};
+  if (auto too_large = budget.admit(plan)) return std::unexpected(*too_large);
+  info.mem->max_memory_to_use = static_cast<long>(working_limit(full_decoded_bytes(plan).value_or(0)));
 
   Raster8 raster(info.output_width, info.output_height, channels);
   std::vector<std::uint8_t> cmyk_row(cmyk ? std::size_t{info.output_width} * 4 : 0);

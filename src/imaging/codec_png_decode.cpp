@@ -159,10 +159,11 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
   });
   if (!ok) return reader.failure();
   if (layout.channels == 0) return std::unexpected(std::string("unsupported PNG pixel layout"));
-  // Before libpng allocates its row buffers: the pixels, one row pointer per row, and libpng's
-  // two working rows at the widest pixel it may form (8 bytes) plus the inflater's window.
-  if (auto too_large = budget.charge_image(width, height, std::uint64_t{layout.channels} * layout.bytes,
-                                           sizeof(png_bytep), std::uint64_t{width} * 16 + 64 * 1024)) {
+  // Before libpng allocates its row buffers. Working memory: one row pointer per row, and
+  // libpng's two working rows at the widest pixel it may form (8 bytes) plus the inflater's window.
+  const std::uint64_t bytes_per_pixel = std::uint64_t{layout.channels} * layout.bytes;
+  if (auto too_large = budget.admit({width, height, bytes_per_pixel, std::uint64_t{width} * height * bytes_per_pixel,
+                                     std::uint64_t{height} * sizeof(png_bytep) + std::uint64_t{width} * 16 + 64 * 1024})) {
     return std::unexpected(*too_large);
   }
   // Each working row holds up to 8 bytes a pixel.

@@ -128,9 +128,14 @@ std::expected<Image, std::string> read_direct(TIFF* tiff, const Messages& messag
   return Image(std::move(raster));
 }
 
-// Any other layout through libtiff's RGBA conversion, in bands of rows, in stored order.
+constexpr std::uint32_t kBand = 64;
+
+// Any other layout through libtiff's RGBA conversion, in bands of rows, in stored order. The
+// conversion decodes each strip or tile whole into a buffer of its own: `working` is that
+// buffer with the raw one.
 std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& messages, std::uint32_t width,
-                                                 std::uint32_t height) {
+                                                 std::uint32_t height, std::uint64_t working,
+                                                 const MemoryBudget& budget) {
   char reason[1024] = {};
   if (TIFFRGBAImageOK(tiff, reason) == 0) return std::unexpected(std::string("TIFF: ") + reason);
   TIFFRGBAImage converter;
@@ -138,8 +143,14 @@ std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& mes
   // Asking for the stored orientation makes libtiff flip nothing; orientation is applied later.
   converter.req_orientation = converter.orientation;
   const bool has_alpha = converter.alpha != 0;
-  Raster8 raster(width, height, has_alpha ? 4 : 3);
-  constexpr std::uint32_t kBand = 64;
+  const std::uint8_t channels = has_alpha ? 4 : 3;
+  // The band of packed pixels besides.
+  working += std::uint64_t{width} * kBand * 4;
+  if (auto too_large = budget.admit({width, height, channels, std::uint64_t{width} * height * channels, working})) {
+    TIFFRGBAImageEnd(&converter);
+    return std::unexpected(*too_large);
+  }
+  Raster8 raster(width, height, channels);
   std::vector<std::uint32_t> packed(std::size_t{width} * std::min(kBand, height));
   std::uint8_t* out = raster.samples().data();
   bool ok = true;
@@ -163,10 +174,20 @@ std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& mes
   return Image(std::move(raster));
 }
 
-// A strip or tile buffer as libtiff sizes it (0 when the header gives no sensible size).
-std::uint64_t working_bytes(TIFF* tiff) {
+// A decoded strip or tile as libtiff sizes it (0 when the header gives no sensible size).
+std::uint64_t block_bytes(TIFF* tiff) {
   const tmsize_t size = TIFFIsTiled(tiff) != 0 ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
   return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
+// The raw (compressed) strip or tile libtiff reads before decoding it: no larger than the file
+// or the decoded block.
+std::uint64_t raw_block_bytes(TIFF* tiff, std::FILE* file) {
+  const off_t here = ftello(file);
+  fseeko(file, 0, SEEK_END);
+  const off_t end = ftello(file);
+  fseeko(file, here, SEEK_SET);
+  return std::min(block_bytes(tiff), end > 0 ? static_cast<std::uint64_t>(end) : 0);
 }
 
 }  // namespace
@@ -177,7 +198,8 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
   if (!options) return std::unexpected(std::string("out of memory"));
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &messages);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(budget.remaining()));
+  // Before the header is known: the largest working memory any admitted image may take.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(working_limit(budget.limit())));
   std::unique_ptr<TIFF, TiffDeleter> tiff(TIFFClientOpenExt(name.c_str(), "rm", file, read_proc, write_proc,
                                                             seek_proc, close_proc, size_proc, map_proc,
                                                             unmap_proc, options.get()));
@@ -215,21 +237,20 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
   std::expected<Image, std::string> image;
   if (direct) {
     const auto channels = static_cast<std::uint8_t>(samples);
-    // The pixels and one strip or tile buffer.
-    if (auto too_large = budget.charge_image(width, height, std::uint64_t{channels} * (bits / 8U), 0,
-                                             working_bytes(tiff.get()))) {
+    const std::uint64_t bytes_per_pixel = std::uint64_t{channels} * (bits / 8U);
+    // Strips are decoded straight into the pixels; a tile goes through a buffer of its own.
+    const std::uint64_t working =
+        raw_block_bytes(tiff.get(), file) + (TIFFIsTiled(tiff.get()) != 0 ? block_bytes(tiff.get()) : 0);
+    if (auto too_large =
+            budget.admit({width, height, bytes_per_pixel, std::uint64_t{width} * height * bytes_per_pixel, working})) {
       return std::unexpected(*too_large);
     }
     const bool associated = samples > colour_samples && extra_types != nullptr && extra_types[0] == EXTRASAMPLE_ASSOCALPHA;
     image = bits == 16 ? read_direct<std::uint16_t>(tiff.get(), messages, width, height, channels, associated)
                        : read_direct<std::uint8_t>(tiff.get(), messages, width, height, channels, associated);
   } else {
-    // Up to four samples per pixel, one band of packed pixels and libtiff's strip or tile buffer.
-    if (auto too_large = budget.charge_image(width, height, 4, 0,
-                                             std::uint64_t{width} * 64 * 4 + working_bytes(tiff.get()))) {
-      return std::unexpected(*too_large);
-    }
-    image = read_converted(tiff.get(), messages, width, height);
+    image = read_converted(tiff.get(), messages, width, height,
+                           raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()), budget);
   }
   if (!image) return std::unexpected(image.error());
   return DecodedImage{std::move(*image), orientation};

@@ -92,7 +92,8 @@ std::uint64_t file_size(std::FILE* file) {
 
 DecodeResult decode_webp(std::FILE* file, MemoryBudget& budget) {
   // The whole file is held while decoding.
-  if (auto too_large = budget.charge(file_size(file), "the file")) return std::unexpected(*too_large);
+  const std::uint64_t held = file_size(file);
+  if (auto too_large = budget.admit_file(held)) return std::unexpected(*too_large);
   auto bytes = read_all(file);
   if (!bytes) return std::unexpected(bytes.error());
   WebPBitstreamFeatures features;
@@ -102,7 +103,9 @@ DecodeResult decode_webp(std::FILE* file, MemoryBudget& budget) {
   const auto width = static_cast<std::uint32_t>(features.width);
   const auto height = static_cast<std::uint32_t>(features.height);
   const std::uint8_t channels = (features.has_alpha != 0 || features.has_animation != 0) ? 4 : 3;
-  if (auto too_large = budget.charge_image(width, height, channels + working_bytes_per_pixel(features))) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  if (auto too_large =
+          budget.admit({width, height, channels, pixels * channels, held + pixels * working_bytes_per_pixel(features)})) {
     return std::unexpected(*too_large);
   }
 

@@ -52,8 +52,8 @@ struct DecodedImage {
 // Decodes an image file with the decoder chosen by the file name's extension (compared
 // without regard to ASCII case; the content is never sniffed): jpg/jpeg/jpe/jfif, png,
 // webp, tif/tiff. The error is the display text of the failure: the operating system's text
-// when the file cannot be opened, otherwise the decoder's. Each decoder charges what it will
-// allocate to `budget` from the header, before allocating, and fails when it does not fit.
+// when the file cannot be opened, otherwise the decoder's. Each decoder has `budget` admit its
+// plan (MemoryBudget::admit) from the header, before allocating, and fails when it is refused.
 std::expected<DecodedImage, std::string> decode_image_file(const std::string& path, DecodeOptions options,
                                                            MemoryBudget& budget);
 std::expected<DecodedImage, std::string> decode_image_file(const std::string& path,

@@ -3,12 +3,13 @@
 namespace quillmere::imaging {
 namespace {
 
-// a x b + c, or nullopt when it does not fit in 64 bits.
-std::optional<std::uint64_t> mul_add(std::uint64_t a, std::uint64_t b, std::uint64_t c) noexcept {
+constexpr std::uint64_t kWorkingTables = 16ULL * 1024 * 1024;
+
+// a x b, or nullopt when it does not fit in 64 bits.
+std::optional<std::uint64_t> mul(std::uint64_t a, std::uint64_t b) noexcept {
   std::uint64_t product = 0;
-  std::uint64_t sum = 0;
-  if (__builtin_mul_overflow(a, b, &product) || __builtin_add_overflow(product, c, &sum)) return std::nullopt;
-  return sum;
+  if (__builtin_mul_overflow(a, b, &product)) return std::nullopt;
+  return product;
 }
 
 std::string bytes_text(std::optional<std::uint64_t> bytes) {
@@ -17,34 +18,37 @@ std::string bytes_text(std::optional<std::uint64_t> bytes) {
 
 }  // namespace
 
-bool MemoryBudget::fits(std::optional<std::uint64_t> bytes) noexcept {
-  if (!bytes || *bytes > remaining()) return false;
-  used_ += *bytes;
-  return true;
+std::optional<std::uint64_t> full_decoded_bytes(const DecodePlan& plan) noexcept {
+  const auto pixels = mul(plan.width, plan.height);
+  return pixels ? mul(*pixels, plan.bytes_per_pixel) : std::nullopt;
 }
 
-std::string MemoryBudget::refusal(std::string_view subject, const std::string& amounts) const {
-  std::string text = std::string(subject) + " needs " + amounts;
-  text += used_ > 0 ? ", which with the " + std::to_string(used_) + " bytes it already holds is" : std::string(",");
-  return text + " above the limit of " + std::to_string(limit_) + " bytes a decoder may allocate";
+std::uint64_t working_limit(std::uint64_t decoded_bytes) noexcept {
+  const auto tripled = mul(decoded_bytes, 3);
+  return tripled && *tripled <= UINT64_MAX - kWorkingTables ? *tripled + kWorkingTables : UINT64_MAX;
 }
 
-std::optional<std::string> MemoryBudget::charge_image(std::uint64_t width, std::uint64_t height,
-                                                      std::uint64_t bytes_per_pixel, std::uint64_t bytes_per_row,
-                                                      std::uint64_t fixed) {
-  const auto pixels = mul_add(width, height, 0);
-  const auto pixel_bytes = pixels ? mul_add(*pixels, bytes_per_pixel, 0) : std::nullopt;
-  const auto row_bytes = mul_add(height, bytes_per_row, fixed);
-  std::optional<std::uint64_t> total;
-  if (pixel_bytes && row_bytes) total = mul_add(*pixel_bytes, 1, *row_bytes);
-  if (fits(total)) return std::nullopt;
-  return refusal("decoding an image of " + std::to_string(width) + "x" + std::to_string(height),
-                 bytes_text(pixel_bytes) + " for its pixels and " + bytes_text(total) + " in all");
+std::optional<std::string> MemoryBudget::admit(const DecodePlan& plan) const {
+  const std::string subject =
+      "decoding an image of " + std::to_string(plan.width) + "x" + std::to_string(plan.height) + " needs ";
+  const auto decoded = full_decoded_bytes(plan);
+  if (!decoded || *decoded > limit_) {
+    return subject + bytes_text(decoded) + " for its pixels, above the limit of " + std::to_string(limit_) +
+           " bytes a decoder may allocate";
+  }
+  const std::uint64_t working = working_limit(*decoded);
+  if (plan.working_bytes > working) {
+    return subject + std::to_string(plan.working_bytes) + " bytes of working memory, above the limit of " +
+           std::to_string(working) + " bytes that its " + std::to_string(*decoded) + " bytes of pixels allow";
+  }
+  if (after_) return after_(plan);
+  return std::nullopt;
 }
 
-std::optional<std::string> MemoryBudget::charge(std::uint64_t bytes, std::string_view what) {
-  if (fits(bytes)) return std::nullopt;
-  return refusal("decoding", bytes_text(bytes) + " for " + std::string(what));
+std::optional<std::string> MemoryBudget::admit_file(std::uint64_t bytes) const {
+  if (bytes <= limit_) return std::nullopt;
+  return "decoding needs " + std::to_string(bytes) + " bytes for the file, above the limit of " +
+         std::to_string(limit_) + " bytes a decoder may allocate";
 }
 
 }  // namespace quillmere::imaging

@@ -1,44 +1,58 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 
 namespace quillmere::imaging {
 
-// What a decoder may allocate for one image: 512 MiB.
+// What a decoder may allocate for one image's pixels: 512 MiB.
 inline constexpr std::uint64_t kMaxDecodeBytes = 512ULL * 1024 * 1024;
 
-// What one image's decoder may allocate. The decoder charges each large allocation (decoded
-// pixels, row tables, its library's working memory, the file it holds) from header facts
-// before making it, and fails when the charge does not fit; charges are never given back, so
-// the total bounds the decoder's peak. Copies made from the decoded image afterwards are not
-// charged here.
+// What a decoder has learnt from a file's header before it allocates anything large.
+struct DecodePlan {
+  std::uint32_t width = 0;            // the file's own size, before any reduction
+  std::uint32_t height = 0;
+  std::uint64_t bytes_per_pixel = 0;  // of the decoded pixels
+  std::uint64_t pixel_bytes = 0;      // the raster it allocates: less than the full size when reduced
+  std::uint64_t working_bytes = 0;    // its working memory besides the raster (row tables, strip
+                                      // buffers, coefficient arrays, the library's own rows)
+};
+
+// width x height x bytes per pixel, or nullopt when that does not fit in 64 bits.
+std::optional<std::uint64_t> full_decoded_bytes(const DecodePlan& plan) noexcept;
+
+// The working memory a decoder may take for an image of `decoded_bytes`: three times its
+// pixels (a progressive 4:4:4 CMYK JPEG keeps 8 bytes of coefficients for each 3 bytes of
+// RGB it yields) and 16 MiB for tables and rows.
+std::uint64_t working_limit(std::uint64_t decoded_bytes) noexcept;
+
+// The check one image's decode passes once, from its header, before it allocates anything
+// large. The file's full decoded size (width x height x the decoder's bytes per pixel) is
+// held against the limit, whatever size it is decoded at; the decoder's working memory is
+// not charged to that limit but bounded by working_limit of the decoded size; then the
+// caller's own check of what follows the decode, when given.
 class MemoryBudget {
  public:
-  explicit MemoryBudget(std::uint64_t limit = kMaxDecodeBytes) noexcept : limit_(limit) {}
+  // Given the plan, the caller's refusal of the work after the decode, or nullopt.
+  using AfterDecode = std::function<std::optional<std::string>(const DecodePlan&)>;
 
-  // Charges an image of width x height: bytes_per_pixel for each pixel, bytes_per_row for
-  // each row and `fixed` once. When it would go above the limit nothing is charged and the
-  // text names the image, the bytes of its pixels, the whole charge and the limit.
-  [[nodiscard]] std::optional<std::string> charge_image(std::uint64_t width, std::uint64_t height,
-                                                        std::uint64_t bytes_per_pixel,
-                                                        std::uint64_t bytes_per_row = 0, std::uint64_t fixed = 0);
-  // Charges `bytes` held for `what` ("the file"), refused in the same way.
-  [[nodiscard]] std::optional<std::string> charge(std::uint64_t bytes, std::string_view what);
+  explicit MemoryBudget(std::uint64_t limit = kMaxDecodeBytes, AfterDecode after = {})
+      : limit_(limit), after_(std::move(after)) {}
 
-  std::uint64_t used() const noexcept { return used_; }
-  std::uint64_t remaining() const noexcept { return limit_ - used_; }
+  // nullopt when the image may be decoded; otherwise the refusal, naming the file's width and
+  // height, what it needs and the limit it passes.
+  [[nodiscard]] std::optional<std::string> admit(const DecodePlan& plan) const;
+  // A file the decoder holds whole before it can read the header: refused above the limit.
+  [[nodiscard]] std::optional<std::string> admit_file(std::uint64_t bytes) const;
+
+  std::uint64_t limit() const noexcept { return limit_; }
 
  private:
-  // Charges `bytes` (nullopt: more than 64 bits hold) when they fit.
-  bool fits(std::optional<std::uint64_t> bytes) noexcept;
-  // The refusal of `subject` ("decoding ..."), which needs `amounts`.
-  std::string refusal(std::string_view subject, const std::string& amounts) const;
-
   std::uint64_t limit_;
-  std::uint64_t used_ = 0;
+  AfterDecode after_;
 };
 
 }  // namespace quillmere::imaging

@@ -62,8 +62,11 @@ Image fitted_photo(DecodedImage decoded, std::optional<Image> streamed, std::uin
                [&] { return apply_orientation(std::move(small), decoded.orientation, threads); });
 }
 
-Result<Image> decode_and_fit(const std::string& path, std::uint32_t limit, PipelineOptions options) {
-  MemoryBudget budget(options.decoder_limit);
+Result<Image> decode_and_fit(const std::string& path, PhotoWork work, PipelineOptions options) {
+  const std::uint32_t limit = work.max_dimension;
+  MemoryBudget budget(options.decoder_limit, [&](const DecodePlan& plan) {
+    return photo_memory_refusal(plan, work, options.photo_limit);
+  });
   StreamingFit streaming(limit, options.threads);
   auto decoded = timed(slot(options.times, &StageTimes::decode), [&] {
     return decode_image_file(path, {.fit_limit = limit, .listener = &streaming}, budget);
@@ -80,12 +83,14 @@ Result<Image> decode_and_fit(const std::string& path, std::uint32_t limit, Pipel
 }  // namespace
 
 Result<Image> upright_fitted_photo(const std::string& path, std::uint32_t max_dimension, PipelineOptions options) {
-  return decode_and_fit(path, max_dimension, options);
+  return decode_and_fit(path, {.max_dimension = max_dimension, .mark_scale = 0.0F}, options);
 }
 
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
                                      PipelineOptions options) {
-  auto fitted = decode_and_fit(path, preset.max_dimension, options);
+  const PhotoWork work{preset.max_dimension, clamp_unit(preset.scale),
+                       preset.position == WatermarkPosition::Auto && placer != nullptr};
+  auto fitted = decode_and_fit(path, work, options);
   if (!fitted) return fail(std::move(fitted.error()));
 
   auto watermarked = timed(slot(options.times, &StageTimes::mark),

@@ -11,6 +11,7 @@
 #include "core/parallel_for.hpp"
 #include "imaging/memory_budget.hpp"
 #include "imaging/mark_placement.hpp"
+#include "imaging/photo_memory.hpp"
 
 namespace quillmere::imaging {
 
@@ -36,17 +37,18 @@ struct StageTimes {
 struct PipelineOptions {
   Threads threads;               // threads one photo may use (face detection too); the result never depends on it
   StageTimes* times = nullptr;   // filled in when given
-  // What the photo's decoder may allocate (its MemoryBudget). The copies made after decoding
-  // are not charged to it: the fitted and upright copies hold no more than the decoded pixels,
-  // the RGBA copy 4 bytes for each of them.
+  // The ceiling of the photo's decoded size (its MemoryBudget), whatever size it is decoded at.
   std::uint64_t decoder_limit = kMaxDecodeBytes;
+  // What the whole photo may hold at once (photo_peak_bytes), checked before decoding.
+  std::uint64_t photo_limit = kMaxPhotoBytes;
 };
 
 // One source photo to its published JPEGs: decode (decoder by extension), turn upright by its
 // EXIF orientation, fit within maxDimension (0: keep the size; never enlarged), watermark
 // (apply_watermark, with the placer for `auto`; nullptr for none), encode at quality 90, then
 // fit the watermarked photo within 480 for the thumbnail and encode it. The file is only read.
-// Errors: imageDecodeFailed (path; OS or decoder text), the watermark's errors unchanged,
+// Errors: imageDecodeFailed (path; OS or decoder text, or the refusal of a photo above either
+// limit of the options, before it is decoded), the watermark's errors unchanged,
 // imageEncodeFailed (path; encoder text, e.g. for a side above 65500).
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
                                      PipelineOptions options = {});

@@ -143,15 +143,16 @@ Status draw_text(Raster8& photo, const std::string& text, float opacity, MarkBox
 
 Result<Raster8> apply_watermark(const Image& fitted, const WatermarkPreset& preset, AutoPlacer* placer,
                                 Threads threads) {
-  Raster8 photo = to_rgba8(fitted);
-  const std::uint32_t width = photo.width();
-  const std::uint32_t height = photo.height();
+  const std::uint32_t width = fitted.width();
+  const std::uint32_t height = fitted.height();
   const float opacity = clamp_unit(preset.opacity);
   const std::int64_t margin = margin_pixels(preset.margin, width, height);
   const MarkBox box = mark_box(preset.scale, width, height);
 
   Placement placement{preset.position, {}};
   if (preset.position == WatermarkPosition::Auto && placer != nullptr) placement.chooser = placer->study(fitted, threads);
+  // Made after the face search, so that the search's planes and this copy are never held together.
+  Raster8 photo = to_rgba8(fitted);
 
   const Status drawn = preset.content.kind == WatermarkContent::Kind::Logo
                            ? draw_logo(photo, preset.content.value, opacity, box, margin, placement, threads)

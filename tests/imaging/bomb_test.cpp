@@ -112,8 +112,8 @@ TEST(ImageBombs, FailFromTheHeaderWithABoundedHeap) {
       {"tall.png", testing::png_claiming(1, 500'000'000, 8, 0)},
       // 4 GiB of RGBA16 pixels in one row: libpng's row buffers alone would be that large.
       {"wide.png", testing::png_claiming(536'870'912, 1, 16, 6)},
-      // 507 MB of RGB output plus libwebp's 676 MB ARGB buffer.
-      {"square.webp", webp_claiming(13'000, 13'000)},
+      // The largest a WebP can claim: 805 MB of RGB output.
+      {"square.webp", webp_claiming(16'383, 16'383)},
   };
   TempDir dir;
   for (const Bomb& bomb : bombs) {
@@ -127,6 +127,28 @@ TEST(ImageBombs, FailFromTheHeaderWithABoundedHeap) {
         << bomb.name << ": " << result.error().detail();
     EXPECT_LT(peak, 4 * kMiB) << bomb.name;
   }
+}
+
+TEST(ImageBombs, APhotoAboveItsMemoryBoundIsRefusedBeforeDecoding) {
+  // A 23000 x 23000 grey PNG of 0.5 MB: 529 MB of pixels, within the decoder's ceiling, but
+  // kept at its size its RGBA copy alone is 2.1 GB. Fitted, it is an ordinary photo.
+  TempDir dir;
+  const auto path = (dir.path() / "grey.png").string();
+  testing::write_solid_png(path, 23000, 23000, 8, {128});
+  WatermarkPreset preset = plain_preset();
+  preset.max_dimension = 0;
+  Result<ProcessedPhoto> refused;
+  const std::int64_t peak = peak_growth([&] { refused = process_photo(path, preset, nullptr); });
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code(), ErrorCode::ImageDecodeFailed);
+  EXPECT_NE(refused.error().detail().find("processing an image of 23000x23000 would hold about "), std::string::npos)
+      << refused.error().detail();
+  EXPECT_NE(refused.error().detail().find("bytes one photo may use"), std::string::npos) << refused.error().detail();
+  EXPECT_LT(peak, 4 * kMiB);
+
+  preset.max_dimension = 2048;
+  const auto fitted = process_photo(path, preset, nullptr);
+  ASSERT_TRUE(fitted.has_value()) << fitted.error().detail();
 }
 
 TEST(ImageBombs, ChunkLengthsDoNotDriveAllocations) {

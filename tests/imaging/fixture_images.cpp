@@ -156,6 +156,34 @@ void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Ra
                   pixels.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels.samples().data(), {}, how);
 }
 
+void write_solid_jpeg(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                      const std::vector<std::uint8_t>& rgb, JpegForm form) {
+  File file = open_for_writing(path);
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file.get());
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);  // 4:2:0
+  jpeg_set_quality(&info, 90, TRUE);
+  if (!form.subsampled) {
+    info.comp_info[0].h_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = 1;
+  }
+  if (form.progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<std::uint8_t> line;
+  for (std::uint32_t x = 0; x < width; ++x) line.insert(line.end(), rgb.begin(), rgb.end());
+  JSAMPROW row = line.data();
+  while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, &row, 1);
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+}
+
 void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb,
                      std::optional<ProgressiveJpeg> progressive) {
   std::vector<std::uint8_t> inks;
@@ -423,6 +451,41 @@ void write_tiff(const std::filesystem::path& path, const imaging::Image& image, 
     }
   }
   for (std::uint32_t y = 0; y < height; ++y) TIFFWriteScanline(tiff, rows.data() + stride * y, y, 0);
+  TIFFClose(tiff);
+}
+
+void write_solid_tiff(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                      const std::vector<std::uint16_t>& pixel) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (tiff == nullptr) throw std::runtime_error("cannot create " + path.string());
+  const auto channels = static_cast<std::uint16_t>(pixel.size());
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  if (channels == 2 || channels == 4) {
+    std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+  std::vector<std::uint8_t> line;
+  for (std::uint32_t x = 0; x < width; ++x) {
+    for (const std::uint16_t sample : pixel) {
+      if (bits == 16) {
+        line.resize(line.size() + 2);
+        std::memcpy(line.data() + line.size() - 2, &sample, 2);  // native order
+      } else {
+        line.push_back(static_cast<std::uint8_t>(sample));
+      }
+    }
+  }
+  for (std::uint32_t y = 0; y < height; ++y) {
+    if (TIFFWriteScanline(tiff, line.data(), y, 0) < 0) throw std::runtime_error("cannot write " + path.string());
+  }
   TIFFClose(tiff);
 }
 

@@ -29,6 +29,14 @@ struct ProgressiveJpeg {
 // The same as a progressive JPEG, by default without chroma subsampling (4:4:4).
 void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels,
                             const ProgressiveJpeg& how = {});
+// A large JPEG of one RGB colour, written row by row so that no raster of its size is held:
+// baseline or progressive, with 4:2:0 or 4:4:4 chroma.
+struct JpegForm {
+  bool progressive = false;
+  bool subsampled = true;
+};
+void write_solid_jpeg(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                      const std::vector<std::uint8_t>& rgb, JpegForm form);
 // A CMYK JPEG (Adobe convention: inverted inks) of an RGB raster converted naively.
 void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb,
                      std::optional<ProgressiveJpeg> progressive = std::nullopt);
@@ -73,6 +81,11 @@ std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height, 
 // stream that goes on after the rows.
 std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> png_stream_with_more(const imaging::Raster8& pixels,
                                                                                      std::size_t more);
+
+// A large TIFF of one colour (`pixel`: 1 to 4 samples of `bits` 8 or 16) stored as a single
+// Deflate strip, written row by row.
+void write_solid_tiff(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                      const std::vector<std::uint16_t>& pixel);
 
 // A PNG whose header claims width x height at `bits` per sample of colour type `colour`; its
 // image data is one empty deflate block.

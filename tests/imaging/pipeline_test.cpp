@@ -202,55 +202,112 @@ TEST(ProcessPhoto, FailuresCarryThePhotoPath) {
   EXPECT_NE(too_wide.error().detail().find("65500"), std::string::npos) << too_wide.error().detail();
 }
 
-TEST(ProcessPhoto, OnlyTheDecoderIsChargedToItsLimit) {
-  // Each photo runs under a decoder limit of exactly what its decoder charges: the copies made
-  // after decoding (fitted, upright, RGBA) must not count against it. One byte less is
-  // refused by the decoder, naming that limit.
+TEST(ProcessPhoto, TheDecoderLimitHoldsTheStoredPixelsAlone) {
+  // Each photo runs under a decoder limit of exactly its stored width x height x bytes per
+  // pixel, at its own fit: neither the decoder's working memory (row tables, a progressive
+  // JPEG's coefficients, a single strip) nor the copies made after decoding (fitted, upright,
+  // RGBA) count against it. One byte less is refused, naming the file's size and that limit.
   TempDir dir;
   testing::write_png(dir.path() / "kept.png", Image(noise(400, 300, 3, 21)));
   testing::write_png(dir.path() / "fitted.png", Image(noise(900, 600, 3, 22)));
   testing::write_progressive_jpeg(dir.path() / "streamed.jpg", noise(1800, 1200, 3, 23));
   testing::write_jpeg(dir.path() / "sideways.jpg", noise(600, 400, 3, 24), testing::exif_with_orientation(6));
+  testing::write_solid_tiff(dir.path() / "strip.tif", 700, 500, 16, {4000, 30000, 60000});
   struct Case {
     const char* name;
     std::uint32_t max_dimension;
+    std::uint64_t stored_bytes;
+    const char* size;
   };
   const Case cases[] = {
-      {"kept.png", 0},          // kept at its size: only the RGBA copy follows
-      {"fitted.png", 500},      // resampled after decoding
-      {"streamed.jpg", 500},    // resampled while decoding
-      {"sideways.jpg", 0},      // turned upright
+      {"kept.png", 0, 400 * 300 * 3, "400x300"},          // kept at its size: only the RGBA copy follows
+      {"fitted.png", 500, 900 * 600 * 3, "900x600"},      // resampled after decoding
+      {"streamed.jpg", 500, 1800 * 1200 * 3, "1800x1200"},  // decoded reduced, resampled while decoding
+      {"streamed.jpg", 0, 1800 * 1200 * 3, "1800x1200"},    // decoded whole
+      {"sideways.jpg", 0, 600 * 400 * 3, "600x400"},      // turned upright
+      {"strip.tif", 0, 700 * 500 * 6, "700x500"},         // one Deflate strip
   };
   for (const Case& c : cases) {
     const std::string path = (dir.path() / c.name).string();
-    MemoryBudget measured;
-    ASSERT_TRUE(decode_image_file(path, {.fit_limit = c.max_dimension}, measured).has_value()) << c.name;
-    const std::uint64_t charged = measured.used();
-
     const WatermarkPreset preset = text_preset("x", c.max_dimension);
-    const auto kept = process_photo(path, preset, nullptr, {.threads = Threads{2}, .decoder_limit = charged});
-    EXPECT_TRUE(kept.has_value()) << c.name << ": " << kept.error().detail();
+    const auto kept =
+        process_photo(path, preset, nullptr, {.threads = Threads{2}, .decoder_limit = c.stored_bytes});
+    EXPECT_TRUE(kept.has_value()) << c.name << " at " << c.max_dimension << ": " << kept.error().detail();
 
-    const auto refused = process_photo(path, preset, nullptr, {.threads = Threads{2}, .decoder_limit = charged - 1});
+    const auto refused =
+        process_photo(path, preset, nullptr, {.threads = Threads{2}, .decoder_limit = c.stored_bytes - 1});
     ASSERT_FALSE(refused.has_value()) << c.name;
     EXPECT_EQ(refused.error().code(), ErrorCode::ImageDecodeFailed) << c.name;
-    EXPECT_NE(refused.error().detail().find("above the limit of " + std::to_string(charged - 1) +
-                                            " bytes a decoder may allocate"),
+    EXPECT_NE(refused.error().detail().find("image of " + std::string(c.size) + " needs " +
+                                            std::to_string(c.stored_bytes) + " bytes for its pixels, above the limit of " +
+                                            std::to_string(c.stored_bytes - 1) + " bytes a decoder may allocate"),
               std::string::npos)
         << c.name << ": " << refused.error().detail();
   }
 }
 
-TEST(ProcessPhoto, KeepsTheFullSizeOfALargePhotoWhoseDecodeFits) {
-  // 8200 x 5500 at 16-bit RGBA: 361 MB decoded, within the decoder's 512 MiB; the 180 MB RGBA
-  // copy the watermark is drawn on comes after the decoder and is not refused.
+TEST(ProcessPhoto, LargePhotosWithinTheCeilingArePublishedAtAnyFit) {
+  // Camera-sized photos whose stored pixels are within 512 MiB, in the layouts whose decoders
+  // need the most working memory; each kept at its size and fitted.
   TempDir dir;
-  const std::string path = (dir.path() / "large.png").string();
-  testing::write_solid_png(path, 8200, 5500, 16, {50000, 20000, 9000, 65535});
-  const auto result = process_photo(path, text_preset("x", 0), nullptr, {Threads{2}});
-  ASSERT_TRUE(result.has_value()) << result.error().detail();
-  EXPECT_EQ(jpeg_size(result->photo), (Size{8200, 5500}));
-  EXPECT_EQ(jpeg_size(result->thumbnail), (Size{480, 322}));
+  struct Case {
+    const char* name;
+    Size size;
+  };
+  const Case cases[] = {
+      {"medium-format-420.jpg", {11648, 8736}},  // progressive 4:2:0: 305 MB of RGB, 305 MB of coefficients
+      {"progressive-444.jpg", {10800, 7200}},    // progressive 4:4:4: 233 MB of RGB, 467 MB of coefficients
+      {"one-strip.tif", {12000, 8000}},          // 288 MB of RGB in one Deflate strip
+      {"one-strip-16.tif", {8256, 5504}},        // 273 MB of 16-bit RGB in one Deflate strip
+      {"large.png", {12000, 8000}},              // 288 MB of RGB
+      {"large-16.png", {8200, 5500}},            // 361 MB of 16-bit RGBA
+  };
+  testing::write_solid_jpeg(dir.path() / cases[0].name, 11648, 8736, {200, 120, 40}, {.progressive = true});
+  testing::write_solid_jpeg(dir.path() / cases[1].name, 10800, 7200, {40, 120, 200},
+                            {.progressive = true, .subsampled = false});
+  testing::write_solid_tiff(dir.path() / cases[2].name, 12000, 8000, 8, {90, 160, 30});
+  testing::write_solid_tiff(dir.path() / cases[3].name, 8256, 5504, 16, {50000, 20000, 9000});
+  testing::write_solid_png(dir.path() / cases[4].name, 12000, 8000, 8, {30, 90, 160});
+  testing::write_solid_png(dir.path() / cases[5].name, 8200, 5500, 16, {50000, 20000, 9000, 65535});
+  for (const Case& c : cases) {
+    const std::string path = (dir.path() / c.name).string();
+    for (const std::uint32_t max_dimension : {0U, 2048U}) {
+      const auto result = process_photo(path, text_preset("x", max_dimension), nullptr, {Threads{4}});
+      ASSERT_TRUE(result.has_value()) << c.name << " at " << max_dimension << ": " << result.error().detail();
+      EXPECT_EQ(jpeg_size(result->photo), max_dimension == 0 ? c.size : fit_size(c.size, max_dimension))
+          << c.name << " at " << max_dimension;
+      EXPECT_EQ(jpeg_size(result->thumbnail), fit_size(c.size, kThumbnailMaxSide)) << c.name;
+    }
+  }
+}
+
+TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
+  struct Case {
+    const char* name;
+    DecodePlan plan;
+    PhotoWork work;
+    bool fits;
+  };
+  constexpr std::uint64_t kMp151 = 14204ULL * 10652;
+  constexpr std::uint64_t kGrey = 23000ULL * 23000;
+  const Case cases[] = {
+      // 151 MP RGB kept at its size with the largest mark, and fitted with a face search.
+      {"151 MP baseline", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {0, 1.0F, false}, true},
+      {"151 MP baseline, faces", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {4000, 0.2F, true}, true},
+      {"151 MP progressive 4:4:4", {14204, 10652, 3, kMp151 * 3, kMp151 * 6}, {0, 0.2F, false}, true},
+      {"151 MP progressive 4:4:4 fitted", {14204, 10652, 3, kMp151 * 3 / 16, kMp151 * 6}, {2048, 0.2F, false}, true},
+      // 529 MB of grey, whose RGBA copy alone is 2.1 GB at its size.
+      {"23000^2 grey", {23000, 23000, 1, kGrey, 23000 * 8}, {0, 0.2F, false}, false},
+      {"23000^2 grey fitted", {23000, 23000, 1, kGrey, 23000 * 8}, {2048, 0.2F, false}, true},
+  };
+  for (const Case& c : cases) {
+    const auto refusal = photo_memory_refusal(c.plan, c.work);
+    EXPECT_EQ(!refusal.has_value(), c.fits) << c.name << ": " << photo_peak_bytes(c.plan, c.work) << " bytes";
+  }
+  const auto grey = photo_memory_refusal(cases[4].plan, cases[4].work);
+  ASSERT_TRUE(grey.has_value());
+  EXPECT_NE(grey->find("image of 23000x23000 would hold about "), std::string::npos) << *grey;
+  EXPECT_NE(grey->find("above the limit of 2147483648 bytes one photo may use"), std::string::npos) << *grey;
 }
 
 struct PipeCloser {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fixture_images.hpp"
 #include "imaging/decode.hpp"
@@ -113,24 +115,49 @@ TEST(ReducedDecode, FitsAsCloseToAFullDecodeAtTheFarEdgeAsAtTheNear) {
   }
 }
 
-TEST(ReducedDecode, ProgressiveFilesAreChargedWhatTheirDecodeAllocates) {
-  // 2400 x 1600 4:4:4: 23.0 MB of coefficient arrays, 11.5 MB of full-size pixels, and at most
-  // 2.9 MB of pixels decoded reduced for a fit within 600.
+// The same 8 x 8 JPEG with a frame header that claims width x height.
+std::vector<std::uint8_t> jpeg_claiming(const std::filesystem::path& small, std::uint16_t width, std::uint16_t height) {
+  std::vector<std::uint8_t> bytes = testing::read_bytes(small);
+  for (std::size_t i = 2; i + 9 < bytes.size(); ++i) {
+    if (bytes[i] != 0xFF || (bytes[i + 1] != 0xC0 && bytes[i + 1] != 0xC2)) continue;
+    bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
+    bytes[i + 6] = static_cast<std::uint8_t>(height);
+    bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
+    bytes[i + 8] = static_cast<std::uint8_t>(width);
+    break;
+  }
+  return bytes;
+}
+
+TEST(ReducedDecode, AdmittedByTheStoredSizeAloneAtEveryFit) {
+  // 2400 x 1600 4:4:4 progressive: 11,520,000 bytes of RGB and 23 MB of coefficient arrays
+  // that are not held against the ceiling. The answer and the size a refusal names are those
+  // of the file, whether it is decoded whole or reduced for a fit.
   TempDir dir;
   const auto path = (dir.path() / "progressive.jpg").string();
   testing::write_progressive_jpeg(path, waves(2400, 1600, 40.0));
-  constexpr std::uint64_t kMiB = 1024 * 1024;
+  testing::write_jpeg(dir.path() / "small.jpg", waves(8, 8, 4.0));
+  const auto claiming = (dir.path() / "claiming.jpg").string();
+  testing::write_bytes(claiming, jpeg_claiming(dir.path() / "small.jpg", 30000, 30000));
+  for (const std::uint32_t fit : {0U, 600U, 2048U}) {
+    MemoryBudget exact(11'520'000);
+    const auto decoded = decode_image_file(path, {.fit_limit = fit}, exact);
+    ASSERT_TRUE(decoded.has_value()) << fit << ": " << decoded.error();
+    EXPECT_EQ(decoded->reduction > 1, fit == 600) << fit;
 
-  MemoryBudget enough(28 * kMiB);
-  const auto decoded = decode_image_file(path, {.fit_limit = 600}, enough);
-  ASSERT_TRUE(decoded.has_value()) << decoded.error();
-  EXPECT_GT(decoded->reduction, 1U);
-  EXPECT_GE(enough.used(), 23'040'000U);
+    MemoryBudget short_by_one(11'519'999);
+    const auto refused = decode_image_file(path, {.fit_limit = fit}, short_by_one);
+    ASSERT_FALSE(refused.has_value()) << fit;
+    EXPECT_NE(refused.error().find("image of 2400x1600 needs 11520000 bytes for its pixels, above the limit of "
+                                   "11519999 bytes"),
+              std::string::npos)
+        << fit << ": " << refused.error();
 
-  MemoryBudget short_of_coefficients(20 * kMiB);
-  const auto refused = decode_image_file(path, {.fit_limit = 600}, short_of_coefficients);
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().find("above the limit"), std::string::npos) << refused.error();
+    const auto huge = decode_image_file(claiming, {.fit_limit = fit});
+    ASSERT_FALSE(huge.has_value()) << fit;
+    EXPECT_NE(huge.error().find("image of 30000x30000 needs 2700000000 bytes"), std::string::npos)
+        << fit << ": " << huge.error();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "imaging/memory_budget.hpp"
+
+namespace quillmere::imaging {
+
+// What one photo's processing may hold at once: 2 GiB. A 151 MP RGB photo kept at its size
+// needs about 1.1 GB; what passes the bound is a photo of a few bytes per pixel and several
+// hundred megapixels kept at its size (a grey PNG of 23000 x 23000, whose RGBA copy alone is
+// 2.1 GB), or a face search on more than about 140 MP (some 12 bytes a pixel).
+inline constexpr std::uint64_t kMaxPhotoBytes = 2ULL * 1024 * 1024 * 1024;
+
+// What follows a photo's decode.
+struct PhotoWork {
+  std::uint32_t max_dimension = 0;  // the fit (0: kept at its size)
+  float mark_scale = 1.0F;          // the mark's box as a share of each side, 0..1
+  bool finds_faces = false;         // faces are looked for on the fitted photo
+};
+
+// The most a photo's processing holds at once, estimated from its decoder's plan: the largest
+// of its stages, each holding what the pipeline holds together at that point (the decode with
+// its working memory and the copy fitted beside it; the fitted photo and its upright copy; the
+// fitted photo and the face search; the fitted photo, its RGBA copy and the mark; the RGBA
+// photo and its JPEG).
+std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) noexcept;
+
+// nullopt when the photo's peak is within `limit`; otherwise the refusal naming the photo's
+// size, its peak and the limit.
+std::optional<std::string> photo_memory_refusal(const DecodePlan& plan, const PhotoWork& work,
+                                                std::uint64_t limit = kMaxPhotoBytes);
+
+}  // namespace quillmere::imaging
