@@ -2,6 +2,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,30 @@ TEST_F(Publish, RefusalsAreNotRetriedAndInterruptWithTheUploadedCount) {
   EXPECT_EQ(events[3]["uploaded"], 2);
   EXPECT_EQ(events[3]["total"], 5);
   EXPECT_EQ(service.request_count(), 1U + 3U);
+}
+
+TEST_F(Publish, AllRequestsOfAPublishShareOneConnection) {
+  add_photos(5);
+  const struct {
+    const char* label;
+    ScriptedReply reply;
+  } cases[] = {
+      {"JSON 201", ScriptedReply::json(201, R"({"id":"p1","fileName":"p1.jpg"})")},
+      {"204", ScriptedReply::empty(204)},
+      {"empty 200", ScriptedReply::empty(200)},
+  };
+  for (const auto& c : cases) {
+    service.clear_scripts();
+    service.clear_requests();
+    service.script_always("POST", "/galleries/*/photos", c.reply);
+    const auto run = publish(args());
+    ASSERT_TRUE(run.resolved) << c.label << ": " << run.answer;
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 1U + 5U) << c.label;
+    std::set<int> connections;
+    for (const auto& request : requests) connections.insert(request.remote_port);
+    EXPECT_EQ(connections.size(), 1U) << c.label;
+  }
 }
 
 TEST_F(Publish, ProcessingErrorInterruptsBeforeAnyUpload) {
