@@ -1,5 +1,6 @@
 #include "http/client.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -113,9 +114,33 @@ std::optional<curl::Slist> header_lines(const Hop& hop, bool has_body) {
   return lines;
 }
 
+// Runs the transfer of `handle`, added to `multi`, to its end. A body being dropped is given
+// up at its drain time: the handle is then removed mid-transfer, which closes the connection.
+CURLcode run_transfer(CURLM* multi, CURL* handle, const curl::Transfer& transfer) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kLongestWait = std::chrono::milliseconds(1000);
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == handle) return message->data.result;
+    }
+    auto wait = kLongestWait;
+    if (transfer.drain_until) {
+      const auto now = Clock::now();
+      if (now >= *transfer.drain_until) return CURLE_OK;
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*transfer.drain_until - now));
+    }
+    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) {
+      return CURLE_OUT_OF_MEMORY;
+    }
+  }
+}
+
 // Sends one request of the chain on the client's handle; redirects are not followed here.
 // nullopt when the handle cannot be set up for it.
-std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds connect_timeout,
+std::optional<HopOutcome> perform_hop(CURLM* multi, CURL* handle, std::chrono::milliseconds connect_timeout,
                                       std::chrono::steady_clock::time_point deadline, const Hop& hop,
                                       const Request& request) {
   curl_easy_reset(handle);
@@ -179,10 +204,12 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
   }
   if (options.result() != CURLE_OK) return std::nullopt;
 
-  out.code = curl_easy_perform(handle);
+  if (curl_multi_add_handle(multi, handle) != CURLM_OK) return std::nullopt;
+  out.code = run_transfer(multi, handle, out.transfer);
+  curl_multi_remove_handle(multi, handle);
   // A non-success body stopped at its kept length is a whole reply, and so is a head whose
-  // body is not wanted.
-  if (out.code == CURLE_WRITE_ERROR && (out.transfer.error_body_cut || out.transfer.body_unread)) {
+  // body is not wanted, whatever became of that body.
+  if ((out.code == CURLE_WRITE_ERROR && out.transfer.error_body_cut) || out.transfer.body_unread) {
     out.code = CURLE_OK;
   }
   out.effective = info_text(handle, CURLINFO_EFFECTIVE_URL);
@@ -195,17 +222,20 @@ std::optional<HopOutcome> perform_hop(CURL* handle, std::chrono::milliseconds co
 
 }  // namespace
 
-// One easy handle per client: libcurl keeps its connection cache there, so requests of the
-// same client reuse connections.
+// One easy handle and one multi handle per client: the multi handle keeps the connection
+// cache, so requests of the same client reuse connections. The easy handle is added to it for
+// one request at a time.
 struct HttpClient::Connection {
   std::mutex mutex;
   curl::Easy handle;
+  curl::Multi multi;  // destroyed first: it closes the cached connections
 };
 
 HttpClient::HttpClient(ClientOptions options) : options_(options), connection_(std::make_unique<Connection>()) {
   curl::ensure_initialised();
   connection_->handle.reset(curl_easy_init());
-  if (!connection_->handle) {
+  connection_->multi.reset(curl_multi_init());
+  if (!connection_->handle || !connection_->multi) {
     std::fputs("fatal: the HTTP client cannot be built\n", stderr);
     std::abort();
   }
@@ -231,7 +261,8 @@ std::expected<Response, ClientError> HttpClient::send(const Request& request) {
     if (std::chrono::steady_clock::now() >= deadline) {
       return std::unexpected(ClientError(ErrorKind::Request, display_url(hop.url)));
     }
-    std::optional<HopOutcome> outcome = perform_hop(handle, options_.connect_timeout, deadline, hop, request);
+    std::optional<HopOutcome> outcome =
+        perform_hop(connection_->multi.get(), handle, options_.connect_timeout, deadline, hop, request);
     if (!outcome) return std::unexpected(ClientError(ErrorKind::Builder));
     const curl::ReplyHead& head = outcome->transfer.head;
     std::string effective = display_url(outcome->effective);

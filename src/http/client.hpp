@@ -18,9 +18,10 @@ struct ClientOptions {
 // An HTTP client: the application's user agent and one "X-Quillmere-App-Version" header on
 // every request, the connect and whole-request time-outs, redirects up to 10 (http and https
 // only, credentials never carried to another origin; 303, and 301 or 302 after a POST,
-// continue as a bodiless GET; a followed redirect's own body is never read), the system CA
-// store, proxies from the environment, connections reused between its requests. Requests are
-// sent one at a time.
+// continue as a bodiless GET; a followed redirect's own body is not waited for), the system
+// CA store, proxies from the environment, connections reused between its requests (a body
+// not waited for is still dropped off its connection when small and prompt, see
+// curl::kDrainGrace). Requests are sent one at a time.
 class HttpClient {
  public:
   explicit HttpClient(ClientOptions options);

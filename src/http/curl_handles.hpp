@@ -11,6 +11,9 @@ namespace quillmere::http::curl {
 struct EasyDeleter {
   void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
 };
+struct MultiDeleter {
+  void operator()(CURLM* handle) const noexcept { curl_multi_cleanup(handle); }
+};
 struct UrlDeleter {
   void operator()(CURLU* handle) const noexcept { curl_url_cleanup(handle); }
 };
@@ -22,6 +25,7 @@ struct TextDeleter {
 };
 
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 using Text = std::unique_ptr<char, TextDeleter>;

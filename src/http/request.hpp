@@ -43,7 +43,7 @@ class Request {
   // The largest success body accepted (kJsonReplyLimit unless set).
   Request& reply_limit(std::size_t bytes);
   // Replies with a status from `first` to `last` are complete once their head is in: their
-  // body is neither waited for nor read, and the Response holds an empty body.
+  // body is not waited for nor kept, and the Response holds an empty body.
   Request& leave_body_unread(int first, int last);
   // A success body goes to this open file, written from its current offset, instead of
   // memory; the Response then holds an empty body. The descriptor stays the caller's.

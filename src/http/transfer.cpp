@@ -1,11 +1,13 @@
 #include "http/transfer.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <span>
 
+#include "core/ascii.hpp"
 #include "core/write_all.hpp"
 #include "http/redirect_policy.hpp"
 
@@ -20,6 +22,23 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
+// Whether the body after this head ends on its own within kDrainedBodyLimit, leaving the
+// connection usable: none at all, a length within the limit, or a chunked body or HTTP/2
+// stream (checked as it comes); never one the server closes the connection after.
+bool may_drain(const ReplyHead& head) {
+  if (head.status == 204 || head.status == 304) return true;
+  if (const auto connection = find_header(head.headers, "Connection");
+      connection && ascii_lower(*connection).find("close") != std::string::npos) {
+    return false;
+  }
+  if (const auto length = find_header(head.headers, "Content-Length")) {
+    std::size_t bytes = 0;
+    const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), bytes);
+    return error == std::errc() && end == length->data() + length->size() && bytes <= kDrainedBodyLimit;
+  }
+  return head.version >= 2 || has_header(head.headers, "Transfer-Encoding");
+}
+
 // Returning less than was handed over makes libcurl stop the transfer (CURLE_WRITE_ERROR).
 std::size_t take_header(Transfer& transfer, std::string_view line) {
   auto& head = transfer.head;
@@ -32,6 +51,7 @@ std::size_t take_header(Transfer& transfer, std::string_view line) {
   transfer.head_bytes += length;
   if (line.starts_with("HTTP/")) {
     head = ReplyHead{};
+    if (line.size() > 5 && line[5] >= '0' && line[5] <= '9') head.version = line[5] - '0';
     const std::size_t space = line.find(' ');
     if (space != std::string_view::npos) {
       int status = 0;
@@ -48,7 +68,8 @@ std::size_t take_header(Transfer& transfer, std::string_view line) {
     const bool unwanted = transfer.request->leaves_body_unread(head.status) || is_redirect(head.status, location);
     if (head.status >= 200 && unwanted) {
       transfer.body_unread = true;
-      return 0;
+      if (!may_drain(head)) return 0;
+      transfer.drain_until = std::chrono::steady_clock::now() + kDrainGrace;
     }
   } else if (head.complete) {
     // A trailer field; the reply's headers are those of its head.
@@ -61,6 +82,11 @@ std::size_t take_header(Transfer& transfer, std::string_view line) {
 
 std::size_t take_body(Transfer& transfer, std::string_view piece) {
   const std::size_t length = piece.size();
+  if (transfer.body_unread) {
+    if (length > kDrainedBodyLimit - transfer.drained) return 0;
+    transfer.drained += length;
+    return length;
+  }
   const int status = transfer.head.status;
   if (status < 200 || status > 299) {
     const std::size_t room = kErrorBodyKept - transfer.body.size();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,19 @@
 // noexcept: an exception never unwinds through libcurl.
 namespace quillmere::http::curl {
 
+// A body that is not wanted is still taken off the connection, and dropped, when it is at
+// most kDrainedBodyLimit bytes and has ended within kDrainGrace of its head: the connection
+// then serves the client's next request. Any other body ends the transfer, and the
+// connection is closed. kDrainedBodyLimit is about what a server sends straight after a head
+// in its first flight (ten segments); kDrainGrace is well above the gap between a head and a
+// body written together, and below what a new connection costs on a distant link.
+inline constexpr std::size_t kDrainedBodyLimit = std::size_t{16} << 10;
+inline constexpr std::chrono::milliseconds kDrainGrace{250};
+
 // The status line and headers of the reply being received. libcurl reports every response
 // of a redirect chain (and interim 1xx ones); each status line starts a new one.
 struct ReplyHead {
+  int version = 1;  // the major HTTP version of the status line
   int status = 0;
   std::vector<Header> headers;
   bool complete = false;
@@ -36,8 +47,11 @@ struct Transfer {
   const Request* request = nullptr;
   std::size_t head_bytes = 0;           // of all heads and trailers so far
   bool head_too_large = false;          // they went over kReplyHeadLimit
-  bool body_unread = false;             // stopped at a head whose body is not wanted: a redirect's,
+  bool body_unread = false;             // answered at a head whose body is not wanted: a redirect's,
                                         // or a final one in a status range the request names
+  // While set, that body is being dropped, until its end or this time.
+  std::optional<std::chrono::steady_clock::time_point> drain_until;
+  std::size_t drained = 0;              // its bytes dropped so far
 };
 
 // A request body handed to libcurl piece by piece.

@@ -62,8 +62,7 @@ Status upload_photo(http::HttpClient& client, const PhotoUpload& upload, EventSi
     const auto reply = client.send(build_attempt(upload, fallback));
     std::string transient_message;
     if (!reply) {
-      // A request that cannot be built fails the same way every time.
-      if (reply.error().kind() == http::ErrorKind::Builder) return fail(http::transport_failure(reply.error(), fallback));
+      // No reply, whatever the reason (a refused URL or header included), is worth another try.
       transient_message = reply.error().text();
     } else if (reply->is_success()) {
       return {};

@@ -23,6 +23,9 @@ namespace {
 // moves the real Content-Type aside under this name so the body arrives whole.
 constexpr const char* kHiddenContentType = "X-Fake-Service-Content-Type";
 constexpr std::size_t kWorkerThreads = 32;
+// Requests one connection may carry: enough that the service, like a real one, never ends a
+// connection of a test's client itself.
+constexpr std::size_t kRequestsPerConnection = 1000;
 
 bool equals_ignore_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
@@ -377,6 +380,7 @@ FakeService::FakeService(int port) : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
   // cpp-httplib takes ownership of the queue it is given.
   impl.server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  impl.server.set_keep_alive_max_count(kRequestsPerConnection);
   impl.server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
     if (req.is_multipart_form_data()) {
       // The request object is cpp-httplib's own non-const local; only its headers change.

@@ -385,6 +385,38 @@ TEST_F(ClientTest, ABodyLeftUnreadIsNotWaitedFor) {
             "request or response body error for url (" + awaited.url() + "/galleries/g1)");
 }
 
+TEST_F(ClientTest, ABodyLeftUnreadKeepsTheConnectionOnlyWhenSmall) {
+  // The next request shows whether the connection of the first was kept.
+  const struct {
+    const char* label;
+    ScriptedReply reply;
+    bool kept;
+  } cases[] = {
+      {"JSON 201", ScriptedReply::json(201, R"({"id":"p1"})"), true},
+      {"204", ScriptedReply::empty(204), true},
+      {"401 with a body", ScriptedReply::error_code(401, "unauthorized"), true},
+      {"a redirect with a body", ScriptedReply::text(302, "<a href=\"/me\">moved</a>").with_header("Location", "/me"),
+       true},
+      {"a body over the drained limit", ScriptedReply::text(200, std::string(100'000, 'x')), false},
+      {"a chunked body that does not end", ScriptedReply::endless(200), false},
+  };
+  for (const auto& c : cases) {
+    service.clear_scripts();
+    service.clear_requests();
+    service.script("POST", "/unread", {c.reply});
+    HttpClient fresh = build_http_client();
+    Request unread(Method::Post, service.url() + "/unread");
+    unread.bearer_auth("test-key").leave_body_unread(200, 299).leave_body_unread(401, 401);
+    const auto answered = fresh.send(unread);
+    ASSERT_TRUE(answered.has_value()) << c.label << ": " << answered.error().text();
+    EXPECT_EQ(answered->bytes().value_or("?"), "") << c.label;
+    ASSERT_TRUE(fresh.send(Request(Method::Get, service.url() + "/languages")).has_value()) << c.label;
+    const auto sent = service.requests();
+    ASSERT_GE(sent.size(), 2U) << c.label;
+    EXPECT_EQ(sent.front().remote_port == sent.back().remote_port, c.kept) << c.label;
+  }
+}
+
 TEST(ClientFactory, ServiceClientsHaveTheProductTimeOuts) {
   const HttpClient client = build_http_client();
   EXPECT_EQ(client.options().connect_timeout, 15s);

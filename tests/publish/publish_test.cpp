@@ -2,6 +2,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ using quillmere::testing::HarnessRun;
 using quillmere::testing::invoke;
 using quillmere::testing::ScriptedReply;
 using quillmere::testing::TempDir;
+using namespace std::chrono_literals;
 
 // A small flat-colour JPEG of the given size.
 std::string jpeg_bytes(std::uint32_t width, std::uint32_t height) {
@@ -196,6 +198,30 @@ TEST_F(Publish, RefusalsAreNotRetriedAndInterruptWithTheUploadedCount) {
   EXPECT_EQ(events[3]["uploaded"], 2);
   EXPECT_EQ(events[3]["total"], 5);
   EXPECT_EQ(service.request_count(), 1U + 3U);
+}
+
+TEST_F(Publish, AllRequestsOfAPublishShareOneConnection) {
+  add_photos(5);
+  const struct {
+    const char* label;
+    ScriptedReply reply;
+  } cases[] = {
+      {"JSON 201", ScriptedReply::json(201, R"({"id":"p1","fileName":"p1.jpg"})")},
+      {"204", ScriptedReply::empty(204)},
+      {"empty 200", ScriptedReply::empty(200)},
+  };
+  for (const auto& c : cases) {
+    service.clear_scripts();
+    service.clear_requests();
+    service.script_always("POST", "/galleries/*/photos", c.reply);
+    const auto run = publish(args());
+    ASSERT_TRUE(run.resolved) << c.label << ": " << run.answer;
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 1U + 5U) << c.label;
+    std::set<int> connections;
+    for (const auto& request : requests) connections.insert(request.remote_port);
+    EXPECT_EQ(connections.size(), 1U) << c.label;
+  }
 }
 
 TEST_F(Publish, ProcessingErrorInterruptsBeforeAnyUpload) {
@@ -406,6 +432,11 @@ TEST(UploadPhoto, RetryRules) {
        {ScriptedReply::drop_connection(), ScriptedReply::drop_connection(), ScriptedReply::drop_connection()},
        sent("error sending request for url ({url}/galleries/g%2F1/photos) (after 3 attempts)"),
        {500, 1000}},
+      {"a redirect to a refused scheme, three times",
+       {ScriptedReply::redirect(307, "ftp://example.com/p"), ScriptedReply::redirect(307, "ftp://example.com/p"),
+        ScriptedReply::redirect(307, "ftp://example.com/p")},
+       sent("builder error for url (ftp://example.com/p) (after 3 attempts)"),
+       {500, 1000}},
   };
   const std::string photo = "photo bytes";
   const std::string thumbnail = "thumbnail bytes";
@@ -455,14 +486,14 @@ TEST(UploadPhoto, RetryRules) {
   }
 }
 
-TEST(UploadPhoto, ARequestThatCannotBeBuiltIsNotRetried) {
+TEST(UploadPhoto, ARequestThatCannotBeBuiltIsRetriedLikeANoResponse) {
   FakeService service;
   RefusingEvents events;
   std::vector<std::chrono::milliseconds> pauses;
   quillmere::http::HttpClient client = quillmere::http::build_http_client();
   const std::string bytes = "jpeg";
   const std::span<const std::uint8_t> jpeg{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-  // A gallery id of ".." from the service can never address the gallery.
+  // A gallery id of ".." cannot be a path segment: nothing is sent.
   const std::string url = service.url();
   const std::string api_key = "k";
   const quillmere::PhotoUpload upload{url, "..", api_key, "a.jpg", jpeg, jpeg};
@@ -470,9 +501,9 @@ TEST(UploadPhoto, ARequestThatCannotBeBuiltIsNotRetried) {
                                               [&](std::chrono::milliseconds pause) { pauses.push_back(pause); });
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().code(), quillmere::ErrorCode::PhotoUploadFailed);
-  EXPECT_EQ(result.error().detail(), "builder error");
-  EXPECT_TRUE(pauses.empty());
-  EXPECT_TRUE(events.payloads.empty());
+  EXPECT_EQ(result.error().detail(), "builder error (after 3 attempts)");
+  EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{500ms, 1000ms}));
+  EXPECT_EQ(events.payloads.size(), 2U);
   EXPECT_EQ(service.request_count(), 0U);
 }
 
