@@ -1,11 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { listLanguages, updateLanguage } from "../bridge/commands";
+import type { LanguageOption } from "../bridge/replies";
 import { useLatestRequest } from "../frame/useLatestRequest";
-
-export interface LanguageOption {
-  code: string;
-  label: string;
-}
 
 export interface NotificationLanguage {
   code: string;
