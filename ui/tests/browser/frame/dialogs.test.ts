@@ -258,7 +258,7 @@ describe("schemes", () => {
   it.each([
     ["light", "rgb(246, 247, 249)", "rgb(255, 255, 255)", "rgb(234, 241, 254)"],
     ["dark", "rgb(22, 24, 29)", "rgb(29, 32, 39)", "rgb(234, 241, 254)"],
-  ] as const)("%s colours; the notice stays light; the open menu is above a dialog", async (scheme, page, surface, notice) => {
+  ] as const)("%s colours; the notice stays light, so do the settings separators; the open menu is above a dialog", async (scheme, page, surface, notice) => {
     const app = await start({ colorScheme: scheme });
     const background = (selector: string) =>
       app.page.locator(selector).first().evaluate((element) => getComputedStyle(element).backgroundColor);
@@ -272,5 +272,11 @@ describe("schemes", () => {
     await app.page.keyboard.press("Escape");
     await app.page.getByRole("button", { name: "Menu" }).click();
     expect(await zIndex(".menu-list")).toBe("11");
+    await app.page.getByRole("menuitem", { name: "Settings" }).click();
+    const separators = await app.page
+      .locator(".settings-modal .field + .field, .settings-modal .settings-account-link + .field")
+      .evaluateAll((fields) => fields.map((field) => getComputedStyle(field).borderTopColor));
+    expect(separators.length).toBeGreaterThan(1);
+    expect(new Set(separators)).toEqual(new Set(["rgb(227, 230, 235)"]));
   });
 });
