@@ -100,7 +100,11 @@ function LanguageField({ language }: { language: NotificationLanguage }) {
           </option>
         ))}
       </select>
-      {language.error !== null && <ErrorText failure={language.error} />}
+      {language.error !== null && (
+        <Revealed>
+          <ErrorText failure={language.error} />
+        </Revealed>
+      )}
     </div>
   );
 }

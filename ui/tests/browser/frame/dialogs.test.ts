@@ -101,6 +101,34 @@ describe("Settings", () => {
     expect(await app.page.locator(".settings-modal .error").count()).toBe(0);
   });
 
+  it("after refused changes the list shows the last language the service accepted", async () => {
+    const app = await start({
+      answers: { list_languages: { value: [...LANGUAGES, { code: "de", label: "Deutsch" }] }, update_language: { hold: true } },
+    });
+    await app.page.locator(".notice button").click();
+    const select = app.page.locator("#settings-language");
+    const error = app.page.locator(".settings-modal .error");
+    await expect.poll(() => select.isEnabled()).toBe(true);
+    const refuse = () => app.rejectHeld("update_language", { code: "invalidLanguage" });
+    // en → fr → de, both refused: back to en, which the service never left.
+    await select.selectOption("fr");
+    await select.selectOption("de");
+    await expect.poll(() => app.heldCount("update_language")).toBe(2);
+    await refuse();
+    await refuse();
+    await expect.poll(() => select.inputValue()).toBe("en");
+    expect(await error.count()).toBe(1);
+    // fr accepted, then de refused: fr.
+    await select.selectOption("fr");
+    await expect.poll(() => app.heldCount("update_language")).toBe(1);
+    await app.resolveHeld("update_language", null);
+    await select.selectOption("de");
+    await expect.poll(() => app.heldCount("update_language")).toBe(1);
+    await refuse();
+    await expect.poll(() => error.count()).toBe(1);
+    expect(await select.inputValue()).toBe("fr");
+  });
+
   it("typing a key reads the account for every keystroke and shows only the reply for the final key", async () => {
     const app = await start({
       answers: {
