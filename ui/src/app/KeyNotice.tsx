@@ -1,5 +1,6 @@
 import { useTranslation } from "react-i18next";
 import type { KeyNotice as Notice } from "../frame/keyStore";
+import { KeyStoreText } from "./KeyStoreText";
 
 interface KeyNoticeProps {
   notice: Notice;
@@ -12,7 +13,9 @@ export function KeyNotice({ notice, onSettings }: KeyNoticeProps) {
   if (notice === null) return null;
   return (
     <div className="notice">
-      <span>{t(notice.key, { detail: notice.detail })}</span>
+      <span>
+        <KeyStoreText text={t(notice.key)} detail={notice.detail} />
+      </span>
       <button type="button" onClick={onSettings}>
         {t("settings.open")}
       </button>

@@ -7,6 +7,7 @@ import { Modal } from "../frame/Modal";
 import { keyFieldMessage } from "../frame/keyStore";
 import { Revealed } from "../frame/Revealed";
 import { ErrorText, ProgressRow } from "../frame/TaskViews";
+import { KeyStoreText } from "./KeyStoreText";
 import type { AccountSettings } from "./useAccountSettings";
 import type { NotificationEmail } from "./useNotificationEmail";
 import type { NotificationLanguage } from "./useNotificationLanguage";
@@ -50,7 +51,11 @@ function KeyStoreLine({ apiKey }: { apiKey: ApiKeyState }) {
   const { t } = useTranslation();
   const message = keyFieldMessage(apiKey.readFailure, apiKey.saveFailure);
   if (message === null) return null;
-  return <p className={message.tone}>{t(message.key, { detail: message.detail })}</p>;
+  return (
+    <p className={message.tone}>
+      <KeyStoreText text={t(message.key)} detail={message.detail} />
+    </p>
+  );
 }
 
 function NotificationEmailField({ email, keySet }: { email: NotificationEmail; keySet: boolean }) {
@@ -100,7 +105,11 @@ function LanguageField({ language }: { language: NotificationLanguage }) {
           </option>
         ))}
       </select>
-      {language.error !== null && <ErrorText failure={language.error} />}
+      {language.error !== null && (
+        <Revealed>
+          <ErrorText failure={language.error} />
+        </Revealed>
+      )}
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import { useCallback, useState } from "react";
-import { updateNotificationEmail, type AccountSettingsAnswer } from "../bridge/commands";
+import { updateNotificationEmail } from "../bridge/commands";
+import type { AccountSettingsAnswer } from "../bridge/replies";
 import { useAction, type ActionRun } from "../frame/useAction";
 
 export interface NotificationEmail {

@@ -1,11 +1,8 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { listLanguages, updateLanguage } from "../bridge/commands";
+import type { LanguageOption } from "../bridge/replies";
 import { useLatestRequest } from "../frame/useLatestRequest";
-
-export interface LanguageOption {
-  code: string;
-  label: string;
-}
+import { accept, adoptRead, choose, initialChoice, refuse } from "./languageChoice";
 
 export interface NotificationLanguage {
   code: string;
@@ -20,14 +17,13 @@ export interface NotificationLanguageControl extends NotificationLanguage {
 
 /**
  * The language of the service's notifications: the choices are read while the dialog is open; a
- * change shows at once and is taken back if the service refuses it while it is the latest.
+ * change shows at once, and a refusal of the latest change shows the last accepted language.
  */
 export function useNotificationLanguage(open: boolean, trimmedKey: string): NotificationLanguageControl {
-  const [code, setCode] = useState("en");
-  const [error, setError] = useState<unknown | null>(null);
+  const [choice, setChoice] = useState(() => initialChoice("en"));
   const [options, setOptions] = useState<LanguageOption[]>([]);
+  const changes = useRef(0);
   const request = useLatestRequest();
-  const update = useLatestRequest();
 
   useEffect(() => {
     if (!open) return undefined;
@@ -41,23 +37,16 @@ export function useNotificationLanguage(open: boolean, trimmedKey: string): Noti
     return request.cancel;
   }, [open, request]);
 
-  const adopt = useCallback((read: string) => {
-    setCode(read);
-    setError(null);
-  }, []);
+  const adopt = useCallback((read: string) => setChoice((current) => adoptRead(current, read)), []);
 
-  // Only the latest change may take itself back: an older failure must not undo a newer choice.
   const change = (next: string) => {
-    const previous = code;
-    const isLatest = update.begin();
-    setCode(next);
-    setError(null);
-    updateLanguage(trimmedKey, next).catch((failure) => {
-      if (!isLatest()) return;
-      setCode(previous);
-      setError(failure);
-    });
+    const number = (changes.current += 1);
+    setChoice((current) => choose(current, next, number));
+    updateLanguage(trimmedKey, next).then(
+      () => setChoice((current) => accept(current, next, number)),
+      (failure) => setChoice((current) => refuse(current, number, failure)),
+    );
   };
 
-  return { code, error, options, change, adopt };
+  return { code: choice.shown, error: choice.error, options, change, adopt };
 }

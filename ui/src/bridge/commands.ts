@@ -1,78 +1,10 @@
 // One typed function per native command. The service address and the trimmed API key are
 // filled in here, so every key-taking command gets the key without surrounding white space.
-import type { LanguageOption } from "../app/useNotificationLanguage";
-import type { FolderImage } from "../create/useSourceListing";
-import type { PublishResult } from "../create/publishProgress";
-import { publishArguments, type GalleryForm, type PublishGalleryArgs, type PublishTarget } from "../create/publishRules";
+import { publishArguments, type GalleryForm, type PublishTarget } from "../create/publishRules";
 import { SERVER_URL } from "../frame/constants";
-import type { ConflictDecisions, GallerySummary, SelectedPhoto } from "../manage/types";
-import { invokeCommand, type PluginCommandName } from "./native";
-
-interface ServerCall {
-  serverUrl: string;
-  apiKey: string;
-}
-
-export interface AccountSettingsAnswer {
-  email: string;
-  notificationEmail: string;
-  language: string;
-  totalPhotoLimit?: number | null;
-  totalPhotosUsed?: number;
-}
-
-export interface NotificationEmailAnswer {
-  email: string;
-  notificationEmail: string;
-}
-
-export interface ExportFiles {
-  sourceFolder: string;
-  outputFolder: string;
-  selections: SelectedPhoto[];
-  additionalExtensions: string[];
-  includeAnnotations: boolean;
-}
-
-export interface AnnotationFiles {
-  sourceFolder: string;
-  selections: SelectedPhoto[];
-}
-
-interface Decisions {
-  overwriteFileNames: string[];
-  skipFileNames: string[];
-}
-
-type GalleryCall = ServerCall & { galleryId: string };
-
-/** Each command's arguments and answer. */
-export interface CommandTable {
-  load_api_key: [Record<string, never>, string | null];
-  save_api_key: [{ apiKey: string }, null];
-  get_account_plan: [ServerCall, unknown];
-  get_account_settings: [ServerCall, AccountSettingsAnswer];
-  list_languages: [{ serverUrl: string }, LanguageOption[]];
-  update_notification_email: [ServerCall & { notificationEmail: string }, NotificationEmailAnswer];
-  update_language: [ServerCall & { language: string }, unknown];
-  upload_logo: [ServerCall & { logoPath: string }, unknown];
-  delete_account_logo: [ServerCall, unknown];
-  list_galleries: [ServerCall, GallerySummary[]];
-  delete_gallery: [GalleryCall, unknown];
-  unlock_gallery: [GalleryCall, unknown];
-  fetch_selections: [GalleryCall, SelectedPhoto[]];
-  fetch_annotated_photos: [GalleryCall, SelectedPhoto[]];
-  precheck_export_conflicts: [ExportFiles, string[]];
-  export_selected: [GalleryCall & ExportFiles & Decisions, unknown];
-  precheck_annotation_conflicts: [AnnotationFiles, string[]];
-  download_annotations: [GalleryCall & AnnotationFiles & Decisions, unknown];
-  list_images: [{ folder: string; extensions: string[] }, FolderImage[]];
-  publish_gallery: [PublishGalleryArgs, PublishResult];
-}
-
-export type CommandName = keyof CommandTable;
-/** Every name the page sends over the bridge. */
-export type BridgeCommandName = CommandName | PluginCommandName;
+import type { ConflictDecisions } from "../manage/types";
+import type { AnnotationFiles, CommandName, CommandTable, Decisions, ExportFiles, GalleryCall, ServerCall } from "./commandTable";
+import { invokeCommand } from "./native";
 
 function call<C extends CommandName>(cmd: C, args: CommandTable[C][0]): Promise<CommandTable[C][1]> {
   return invokeCommand<CommandTable[C][1]>(cmd, { ...args });

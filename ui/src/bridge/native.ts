@@ -1,7 +1,7 @@
 // The page's only way to the native side: commands by name over the shell's message handler,
 // events delivered by the shell through window.__quillmereDeliver.
 
-import type { BridgeCommandName } from "./commands";
+import type { CommandName } from "./commandTable";
 
 interface BridgeReply {
   ok: boolean;
@@ -32,6 +32,9 @@ export type PluginCommandName =
   | "plugin:dialog|open"
   | "plugin:opener|open_url"
   | "plugin:app|version";
+
+/** Every name the page sends over the bridge. */
+export type BridgeCommandName = CommandName | PluginCommandName;
 
 const handlers = new Map<number, (event: EventMessage<unknown>) => void>();
 let nextHandler = 1;

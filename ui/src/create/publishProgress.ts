@@ -1,3 +1,4 @@
+import type { PublishResult } from "../bridge/replies";
 import {
   appendTaskLog,
   failTask,
@@ -22,11 +23,6 @@ export interface PublishState {
   publishedGalleryId: string | null;
   publishedUrl: string | null;
   interrupted: InterruptedPublish | null;
-}
-
-export interface PublishResult {
-  galleryId: string;
-  url: string;
 }
 
 export type Translate = (key: string, values?: Record<string, unknown>) => string;

@@ -1,11 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { listImages } from "../bridge/commands";
+import type { FolderImage } from "../bridge/replies";
 import { useLatestRequest } from "../frame/useLatestRequest";
-
-export interface FolderImage {
-  path: string;
-  fileName: string;
-}
 
 interface Listing {
   images: FolderImage[];

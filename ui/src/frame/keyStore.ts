@@ -27,8 +27,8 @@ export function keyStoreFailure(failure: unknown): KeyStoreFailure {
 }
 
 export interface KeyMessage {
-  /** The text's key; every one takes the failure's detail. */
   key: string;
+  /** The store's own text, shown apart from the sentence. */
   detail: string;
   /** An error, or a hint for a session that can use a key but not keep it. */
   tone: "error" | "hint";

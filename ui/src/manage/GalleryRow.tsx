@@ -1,6 +1,7 @@
-import type { KeyboardEvent, MouseEvent } from "react";
+import { Fragment, useLayoutEffect, useRef, type KeyboardEvent, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { hasClientReference } from "./galleryFilter";
+import { rowStateItems } from "./rowState";
 import type { GallerySummary } from "./types";
 
 interface GalleryRowProps {
@@ -11,10 +12,34 @@ interface GalleryRowProps {
   deleting: boolean;
   onOpen(g: GallerySummary): void;
   onDelete(g: GallerySummary): void;
+  /** How many px taller than one line the row's state line is, whenever that changes. */
+  onGrow(id: string, px: number): void;
 }
 
-export function GalleryRow({ gallery: g, top, height, active, deleting, onOpen, onDelete }: GalleryRowProps) {
+function growthOf(line: HTMLElement): number {
+  const oneLine = parseFloat(getComputedStyle(line).lineHeight);
+  if (!Number.isFinite(oneLine)) return 0;
+  return Math.max(0, Math.round(line.getBoundingClientRect().height - oneLine));
+}
+
+/** Reports the state line's growth at once and whenever it wraps differently. */
+function useLineGrowth(id: string, onGrow: (id: string, px: number) => void) {
+  const line = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(() => {
+    const element = line.current;
+    if (!element) return undefined;
+    const report = () => onGrow(id, growthOf(element));
+    report();
+    const observer = new ResizeObserver(report);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [id, onGrow]);
+  return line;
+}
+
+export function GalleryRow({ gallery: g, top, height, active, deleting, onOpen, onDelete, onGrow }: GalleryRowProps) {
   const { t } = useTranslation();
+  const stateLine = useLineGrowth(g.id, onGrow);
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.target !== event.currentTarget) return;
     if (event.key === "Enter" || event.key === " ") {
@@ -41,22 +66,16 @@ export function GalleryRow({ gallery: g, top, height, active, deleting, onOpen, 
         {hasClientReference(g) && (
           <span className="hint">{t("galleries.clientReferenceLabel", { reference: g.clientReference })}</span>
         )}
-        <span className="hint">
-          {t("galleries.counts", { selected: g.selectedCount, total: g.photoCount })}
-          {g.targetSelectionCount != null && ` · ${t("galleries.targetLabel", { target: g.targetSelectionCount })}`}
-          {g.annotatedCount > 0 && ` · ${t("galleries.annotationsCount", { count: g.annotatedCount })}`}
-          {g.lockedAt != null && (
-            <>
-              {" · "}
-              <span className="gallery-locked-hint">{t("galleries.locked")}</span>
-            </>
-          )}
-          {active && (
-            <>
-              {" · "}
-              <span className="gallery-active-hint">{t("galleries.active")}</span>
-            </>
-          )}
+        <span className="hint gallery-state" ref={stateLine}>
+          {rowStateItems(g, active, t).map((item, i) => (
+            <Fragment key={item.key}>
+              {i > 0 && " "}
+              <span className="gallery-state-item">
+                {i > 0 && "· "}
+                {item.className ? <span className={item.className}>{item.text}</span> : item.text}
+              </span>
+            </Fragment>
+          ))}
         </span>
       </div>
       <button type="button" onClick={onDeleteClick} disabled={deleting}>

@@ -1,32 +1,7 @@
-// Records exchanged with the native side, as the Manage tab reads them.
+// Records of the Manage tab: the native side's gallery and photo records, the conflict decisions
+// and the transfer progress events.
 
-export interface GallerySummary {
-  id: string;
-  name: string;
-  accessToken: string;
-  createdAt?: string;
-  photoCount: number;
-  selectedCount: number;
-  annotatedCount: number;
-  clientReference?: string | null;
-  targetSelectionCount?: number | null;
-  lockedAt?: string | null;
-  style?: string;
-}
-
-export interface AnnotationInfo {
-  text?: string | null;
-  hasAudio?: boolean;
-  audioExtension?: string | null;
-  hasDrawing?: boolean;
-}
-
-// Kept exactly as received and sent back unchanged to the export commands.
-export interface SelectedPhoto {
-  id: string;
-  fileName: string;
-  annotation: AnnotationInfo;
-}
+export type { AnnotationInfo, GallerySummary, SelectedPhoto } from "../bridge/replies";
 
 export interface ConflictDecisions {
   overwrite: string[];

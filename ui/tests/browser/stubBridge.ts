@@ -1,7 +1,7 @@
 // The stub shell installed into the page before its scripts run. It answers commands from a
 // table given by the test and records every call. Runs inside the browser: self-contained (the
 // page's command names are imported as types only, so a renamed command fails to compile here).
-import type { BridgeCommandName } from "../../src/bridge/commands";
+import type { BridgeCommandName } from "../../src/bridge/native";
 
 export type { BridgeCommandName };
 

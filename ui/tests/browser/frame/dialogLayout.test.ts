@@ -53,4 +53,28 @@ describe("dialog boxes show their whole content", () => {
     await page.getByText("Logo uploaded!").waitFor();
     expect(await showsInBox(app, ".settings-modal .field:last-child .hint:last-child")).toBe(true);
   });
+
+  it("at 800×500 a refused language change comes into view under the list", async () => {
+    app = await start({
+      apiKey: "k",
+      viewport: { width: 800, height: 500 },
+      answers: {
+        list_languages: { value: [{ code: "en", label: "English" }, { code: "fr", label: "Français" }] },
+        update_language: { failure: { code: "languageUpdateFailed", detail: "503" } },
+      },
+    });
+    const { page } = app;
+    await page.getByRole("button", { name: "Menu" }).click();
+    await page.getByRole("menuitem", { name: "Settings" }).click();
+    const select = page.locator("#settings-language");
+    await expect.poll(() => select.isEnabled()).toBe(true);
+    // The list at the box's lower edge: what appears under it is below the fold.
+    expect(await select.evaluate((element) => {
+      element.scrollIntoView({ block: "end" });
+      return element.closest(".modal")!.scrollTop;
+    })).toBeGreaterThan(0);
+    await select.selectOption("fr");
+    await page.getByText("Could not save your notification language (503)").waitFor();
+    expect(await showsInBox(app, ".settings-modal .error")).toBe(true);
+  });
 });

@@ -101,6 +101,34 @@ describe("Settings", () => {
     expect(await app.page.locator(".settings-modal .error").count()).toBe(0);
   });
 
+  it("after refused changes the list shows the last language the service accepted", async () => {
+    const app = await start({
+      answers: { list_languages: { value: [...LANGUAGES, { code: "de", label: "Deutsch" }] }, update_language: { hold: true } },
+    });
+    await app.page.locator(".notice button").click();
+    const select = app.page.locator("#settings-language");
+    const error = app.page.locator(".settings-modal .error");
+    await expect.poll(() => select.isEnabled()).toBe(true);
+    const refuse = () => app.rejectHeld("update_language", { code: "invalidLanguage" });
+    // en → fr → de, both refused: back to en, which the service never left.
+    await select.selectOption("fr");
+    await select.selectOption("de");
+    await expect.poll(() => app.heldCount("update_language")).toBe(2);
+    await refuse();
+    await refuse();
+    await expect.poll(() => select.inputValue()).toBe("en");
+    expect(await error.count()).toBe(1);
+    // fr accepted, then de refused: fr.
+    await select.selectOption("fr");
+    await expect.poll(() => app.heldCount("update_language")).toBe(1);
+    await app.resolveHeld("update_language", null);
+    await select.selectOption("de");
+    await expect.poll(() => app.heldCount("update_language")).toBe(1);
+    await refuse();
+    await expect.poll(() => error.count()).toBe(1);
+    expect(await select.inputValue()).toBe("fr");
+  });
+
   it("typing a key reads the account for every keystroke and shows only the reply for the final key", async () => {
     const app = await start({
       answers: {
@@ -258,7 +286,7 @@ describe("schemes", () => {
   it.each([
     ["light", "rgb(246, 247, 249)", "rgb(255, 255, 255)", "rgb(234, 241, 254)"],
     ["dark", "rgb(22, 24, 29)", "rgb(29, 32, 39)", "rgb(234, 241, 254)"],
-  ] as const)("%s colours; the notice stays light; the open menu is above a dialog", async (scheme, page, surface, notice) => {
+  ] as const)("%s colours; the notice stays light, so do the settings separators; the open menu is above a dialog", async (scheme, page, surface, notice) => {
     const app = await start({ colorScheme: scheme });
     const background = (selector: string) =>
       app.page.locator(selector).first().evaluate((element) => getComputedStyle(element).backgroundColor);
@@ -272,5 +300,11 @@ describe("schemes", () => {
     await app.page.keyboard.press("Escape");
     await app.page.getByRole("button", { name: "Menu" }).click();
     expect(await zIndex(".menu-list")).toBe("11");
+    await app.page.getByRole("menuitem", { name: "Settings" }).click();
+    const separators = await app.page
+      .locator(".settings-modal .field + .field, .settings-modal .settings-account-link + .field")
+      .evaluateAll((fields) => fields.map((field) => getComputedStyle(field).borderTopColor));
+    expect(separators.length).toBeGreaterThan(1);
+    expect(new Set(separators)).toEqual(new Set(["rgb(227, 230, 235)"]));
   });
 });

@@ -1,12 +1,14 @@
 import { describe, expect, it } from "vitest";
 import en from "../../../src/i18n/locales/en.json";
 import fr from "../../../src/i18n/locales/fr.json";
+import type { Locator } from "playwright-core";
 import type { App } from "../harness";
 import { start } from "./session";
 
 const LOCKED = { keyStore: "locked", detail: "credential store error: the keyring is locked (unlock it)" };
 const NO_STORE = { keyStore: "unavailable", detail: "credential store error: no Secret Service is installed" };
-const withDetail = (text: string, detail: string) => text.replace("{{detail}}", detail);
+/** The lines shown: the store's own text stands on a line of its own, after the sentence. */
+const lines = async (area: Locator) => (await area.innerText()).split("\n").map((line) => line.trim()).filter(Boolean);
 
 const loads = async (app: App) => (await app.calls("load_api_key")).length;
 const awayAndBack = (app: App) =>
@@ -19,7 +21,7 @@ describe("a key store that cannot give the key", () => {
   it("a locked keyring is named in the UI language, never as a missing key; opening Settings reads again", async () => {
     const app = await start({ locale: "fr-FR", answers: { load_api_key: [{ failure: LOCKED }, { value: "stored" }] } });
     const notice = app.page.locator(".notice");
-    await expect.poll(() => notice.textContent()).toContain(withDetail(fr.keyStore.lockedNotice, LOCKED.detail));
+    await expect.poll(() => lines(notice)).toEqual([fr.keyStore.lockedNotice, LOCKED.detail, fr.settings.open]);
     expect(await notice.textContent()).not.toContain(fr.settings.apiKeyMissingNotice);
     expect(await app.calls("list_galleries")).toEqual([]);
 
@@ -36,14 +38,14 @@ describe("a key store that cannot give the key", () => {
       answers: { load_api_key: [{ failure: LOCKED }, { hold: true }, { value: "stored" }] },
     });
     const notice = app.page.locator(".notice");
-    await expect.poll(() => notice.textContent()).toContain(withDetail(en.keyStore.lockedNotice, LOCKED.detail));
+    await expect.poll(() => lines(notice)).toEqual([en.keyStore.lockedNotice, LOCKED.detail, en.settings.open]);
     await awayAndBack(app);
     await expect.poll(() => app.heldCount("load_api_key")).toBe(1);
     await awayAndBack(app);
     await app.rejectHeld("load_api_key", LOCKED);
     await app.settled();
     expect(await loads(app)).toBe(2);
-    expect(await notice.textContent()).toContain(en.keyStore.lockedNotice.split("{{")[0]);
+    expect(await notice.textContent()).toContain(en.keyStore.lockedNotice);
 
     await awayAndBack(app);
     await expect.poll(() => notice.count()).toBe(0);
@@ -54,14 +56,14 @@ describe("a key store that cannot give the key", () => {
   it("without a key store: the notice and the key field say so; a typed key is used and not read over", async () => {
     const app = await start({ answers: { load_api_key: { failure: NO_STORE }, save_api_key: { failure: NO_STORE } } });
     const notice = app.page.locator(".notice");
-    await expect.poll(() => notice.textContent()).toContain(withDetail(en.keyStore.unavailableNotice, NO_STORE.detail));
+    await expect.poll(() => lines(notice)).toEqual([en.keyStore.unavailableNotice, NO_STORE.detail, en.settings.open]);
     await notice.locator("button").click();
-    const line = app.page.locator(".settings-modal .hint", { hasText: "No keyring" });
-    expect(await line.textContent()).toBe(withDetail(en.keyStore.sessionOnly, NO_STORE.detail));
+    const line = app.page.locator(".settings-modal .field").first().locator(".hint");
+    expect(await lines(line)).toEqual([en.keyStore.sessionOnly, NO_STORE.detail]);
     await app.page.locator("#settings-api-key").fill("typed");
     await expect.poll(() => notice.count()).toBe(0);
     await expect.poll(async () => (await app.calls("list_galleries")).length).toBe(1);
-    expect(await line.textContent()).toBe(withDetail(en.keyStore.sessionOnly, NO_STORE.detail));
+    expect(await lines(line)).toEqual([en.keyStore.sessionOnly, NO_STORE.detail]);
     await awayAndBack(app);
     await app.settled();
     expect(await app.page.locator("#settings-api-key").inputValue()).toBe("typed");
@@ -72,8 +74,6 @@ describe("a key store that cannot give the key", () => {
     const app = await start({ answers: { save_api_key: { failure: LOCKED } } });
     await app.page.locator(".notice button").click();
     await app.page.locator("#settings-api-key").fill("k");
-    await expect
-      .poll(() => app.page.locator(".settings-modal .error").first().textContent())
-      .toBe(withDetail(en.keyStore.lockedSave, LOCKED.detail));
+    await expect.poll(() => lines(app.page.locator(".settings-modal .error").first())).toEqual([en.keyStore.lockedSave, LOCKED.detail]);
   });
 });

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import type { App } from "../harness";
+import { openApp, type App } from "../harness";
 import { en, gone, hasText, openManage, openRow, row, shows, summary } from "./manageApp";
 
 let app: App | undefined;
@@ -72,6 +72,78 @@ describe("gallery list", () => {
     await gone(row(app, "Ben"));
     await page.getByPlaceholder("Filter by name or reference…").fill("zz");
     await shows(page.getByText("No gallery matches this filter."));
+  });
+
+  it.each([
+    ["es-ES", 800, "Galería a", "Bloqueada", "Se muestra abajo"],
+    ["pt-BR", 560, "Galeria a", "Bloqueada", "Exibida abaixo"],
+  ])("in %s at %i px a long state line wraps inside its row and the rows below make room", async (locale, width, name, locked, active) => {
+    const full = { selectedCount: 120, photoCount: 480, targetSelectionCount: 150, annotatedCount: 1234, lockedAt: "2024-05-01" };
+    const galleries = [
+      summary("a", { name, ...full }),
+      summary("b"),
+      summary("c", { name: "Galería c", clientReference: "REF-c", ...full }),
+      summary("d"),
+    ];
+    app = await openApp({ apiKey: "k", locale, viewport: { width, height: 700 }, answers: { list_galleries: { value: galleries } } });
+    await app.page.locator(".tabs .tab").nth(1).click();
+    await app.page.locator(".gallery-row").first().click({ position: { x: 12, y: 12 } });
+    await hasText(app.page.locator(".gallery-row.active"), active);
+    await app.settled();
+    const layout = await app.page.locator(".gallery-list-sizer").evaluate((sizer) => {
+      const rows = [...sizer.querySelectorAll<HTMLElement>(".gallery-row")].map((row) => {
+        const line = row.querySelector<HTMLElement>(".gallery-info > .hint:last-child")!;
+        const box = row.getBoundingClientRect();
+        const text = line.getBoundingClientRect();
+        return {
+          text: line.innerText,
+          lines: Math.round(text.height / parseFloat(getComputedStyle(line).lineHeight)),
+          cut: line.scrollWidth > line.clientWidth || text.top < box.top || text.bottom > box.bottom,
+          top: box.top,
+          bottom: box.bottom,
+        };
+      });
+      return { rows, height: sizer.getBoundingClientRect().height, top: sizer.getBoundingClientRect().top };
+    });
+    const [a, b, c, d] = layout.rows;
+    expect(a.text).toContain(locked);
+    expect(a.text).toContain(active);
+    expect(a.lines).toBeGreaterThan(1);
+    expect(layout.rows.map((row) => row.cut)).toEqual([false, false, false, false]);
+    // Each row starts where the one above ends, and the list is as tall as its rows.
+    expect([b.top, c.top, d.top]).toEqual([a.bottom, b.bottom, c.bottom]);
+    expect(layout.top + layout.height).toBe(d.bottom);
+  });
+
+  it("scrolling up through rows that wrap as they are built keeps the rows in view where they were", async () => {
+    const full = { selectedCount: 120, photoCount: 480, targetSelectionCount: 150, annotatedCount: 1234, lockedAt: "2024-05-01" };
+    const galleries = Array.from({ length: 400 }, (_, i) => summary(`g${i}`, { name: `Galeria ${i}`, ...full }));
+    app = await openApp({ apiKey: "k", locale: "pt-BR", viewport: { width: 560, height: 700 }, answers: { list_galleries: { value: galleries } } });
+    await app.page.locator(".tabs .tab").nth(1).click();
+    const list = app.page.locator(".gallery-list");
+    await list.locator(".gallery-row").first().waitFor();
+    // The row at the top of the view, and how far below the box's top it stands.
+    const topRow = () =>
+      list.evaluate((box) => {
+        const edge = box.getBoundingClientRect().top + 1;
+        const rows = [...box.querySelectorAll<HTMLElement>(".gallery-row")];
+        const row = rows.find((r) => r.getBoundingClientRect().top <= edge && r.getBoundingClientRect().bottom > edge)!;
+        return { label: row.getAttribute("aria-label"), at: row.getBoundingClientRect().top - box.getBoundingClientRect().top, height: row.offsetHeight };
+      });
+    await list.evaluate((box) => (box.scrollTop = 12_000));
+    await app.settled();
+    const before = await topRow();
+    expect(before.height).toBeGreaterThan(56);
+    await list.evaluate((box) => (box.scrollTop -= 150));
+    await app.settled();
+    const after = await list.evaluate(
+      (box, label) => {
+        const row = box.querySelector<HTMLElement>(`.gallery-row[aria-label="${label}"]`)!;
+        return row.getBoundingClientRect().top - box.getBoundingClientRect().top;
+      },
+      before.label,
+    );
+    expect(after).toBeCloseTo(before.at + 150, 0);
   });
 
   it("opens a gallery with its stored source folder, or none; a chosen folder is stored for that id only", async () => {

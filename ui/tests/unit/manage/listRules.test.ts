@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { filterGalleries } from "../../../src/manage/galleryFilter";
-import { findRowIndex, rowHeight, rowOffsets, visibleRange } from "../../../src/manage/virtualList";
+import { anchoredScroll, findRowIndex, rowHeight, rowOffsets, visibleRange, withGrowth } from "../../../src/manage/virtualList";
 import type { GallerySummary } from "../../../src/manage/types";
 
 function gallery(id: string, extra: Partial<GallerySummary> = {}): GallerySummary {
@@ -36,6 +36,22 @@ describe("virtual list geometry", () => {
 
   it("builds offsets ending in the total height", () => {
     expect(offsets).toEqual([0, 56, 128, 184, 240]);
+  });
+
+  it("adds the growth of rows whose state line wraps; an unchanged growth is the same object", () => {
+    const growth = withGrowth(withGrowth(new Map(), "b", 20), "d", 40);
+    expect(rowOffsets(rows, growth)).toEqual([0, 56, 148, 204, 300]);
+    expect(withGrowth(growth, "b", 20)).toBe(growth);
+    expect(withGrowth(growth, "a", 0)).toBe(growth);
+    expect([...withGrowth(growth, "b", 0).keys()]).toEqual(["d"]);
+  });
+
+  it.each([
+    ["a row above the view grew: the view moves with its top row", 130, 150],
+    ["the top row itself grew: the view stays", 60, 60],
+    ["at the top", 0, 0],
+  ])("keeps the view when rows change height: %s", (_case, scrollTop, kept) => {
+    expect(anchoredScroll(offsets, rowOffsets(rows, new Map([["b", 20]])), scrollTop)).toBe(kept);
   });
 
   it.each([
