@@ -26,5 +26,6 @@ struct CommandContext {
 };
 
 using CommandHandler = Reply (*)(const CommandContext& context);
+using CommandQueuedHook = void (*)(const CommandServices& services);
 
 }  // namespace quillmere

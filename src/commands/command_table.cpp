@@ -29,8 +29,8 @@ constexpr std::array<CommandEntry, 20> kCommands{{
     {"fetch_annotated_photos", Task, h::fetch_annotated_photos},
     {"export_selected", Task, h::export_selected},
     {"download_annotations", Task, h::download_annotations},
-    {"load_api_key", Serial, h::load_api_key},
-    {"save_api_key", Serial, h::save_api_key},
+    {"load_api_key", Serial, h::load_api_key, h::load_api_key_queued},
+    {"save_api_key", Serial, h::save_api_key, h::save_api_key_queued},
 }};
 
 constexpr std::size_t kShortest = 11;

@@ -17,6 +17,9 @@ struct CommandEntry {
   std::string_view name;
   CommandMode mode;
   CommandHandler handler;
+  // Serial commands only: runs on the dispatching thread as the call is queued, before any
+  // earlier call of the queue has ended.
+  CommandQueuedHook queued = nullptr;
 };
 
 std::span<const CommandEntry> command_table() noexcept;

@@ -6,6 +6,7 @@
 #include "commands/command_table.hpp"
 #include "core/exception_text.hpp"
 #include "core/json/json_writer.hpp"
+#include "keystore/api_key_store.hpp"
 
 namespace quillmere {
 namespace {
@@ -40,6 +41,12 @@ void run_and_answer(const CommandEntry& entry, InvokeCall& call, const CommandSe
 
 Dispatcher::Dispatcher(CommandServices services) : services_(services), serial_("qm-serial", 1) {}
 
+Dispatcher::~Dispatcher() {
+  // A key store call still waiting for the store (an unlock prompt) would hold the join of the
+  // serial worker.
+  if (services_.api_keys != nullptr) services_.api_keys->supersede(KeyCall::Save);
+}
+
 bool Dispatcher::dispatch_command(InvokeCall&& call) {
   const CommandEntry* entry = find_command(call.name);
   if (entry == nullptr) return false;
@@ -56,6 +63,7 @@ bool Dispatcher::dispatch_command(InvokeCall&& call) {
     if (entry->mode == CommandMode::Task) {
       services_.runtime.spawn(std::move(task));
     } else {
+      if (entry->queued != nullptr) entry->queued(services_);
       serial_.submit(std::move(task));
     }
   } catch (...) {

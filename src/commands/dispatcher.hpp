@@ -10,6 +10,9 @@ namespace quillmere {
 class Dispatcher {
  public:
   explicit Dispatcher(CommandServices services);
+  ~Dispatcher();
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
 
   // A known name: answers an inline command or starts its task, and returns true (the call
   // has been taken). An unknown name: returns false and leaves the call untouched, so the

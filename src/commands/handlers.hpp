@@ -26,5 +26,8 @@ Reply export_selected(const CommandContext& context);
 Reply download_annotations(const CommandContext& context);
 Reply load_api_key(const CommandContext& context);
 Reply save_api_key(const CommandContext& context);
+// A newer key command gives up a store call that it makes moot (ApiKeyStore::supersede).
+void load_api_key_queued(const CommandServices& services);
+void save_api_key_queued(const CommandServices& services);
 
 }  // namespace quillmere::handlers

@@ -43,4 +43,12 @@ Reply save_api_key(const CommandContext& context) {
   return Reply::resolve("null");
 }
 
+void load_api_key_queued(const CommandServices& services) {
+  if (services.api_keys != nullptr) services.api_keys->supersede(KeyCall::Load);
+}
+
+void save_api_key_queued(const CommandServices& services) {
+  if (services.api_keys != nullptr) services.api_keys->supersede(KeyCall::Save);
+}
+
 }  // namespace quillmere::handlers

@@ -6,6 +6,7 @@
 
 #include "core/version.hpp"
 #include "glib/glib_ptr.hpp"
+#include "keystore/secret_call.hpp"
 #include "keystore/secret_service_bus.hpp"
 #include "keystore/store_error.hpp"
 
@@ -41,28 +42,101 @@ struct ItemListFree {
 };
 using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
 
+// A connection of this call's own to the Secret Service, made on the call's context.
+std::expected<GObjectPtr<SecretService>, KeyStoreError> open_service(SecretCall& call) {
+  auto opened = call.await([](GCancellable* cancellable, GAsyncReadyCallback done, gpointer slot) {
+    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, cancellable, done, slot);
+  });
+  if (!opened) return std::unexpected(opened.error());
+  GError* raw_error = nullptr;
+  GObjectPtr<SecretService> service(secret_service_open_finish(opened->get(), &raw_error));
+  GErrorPtr error(raw_error);
+  if (error) return std::unexpected(store_error(error.get()));
+  return service;
+}
+
 // The application's entries, matched on the attribute alone: items of a locked collection do
 // not match the schema name, so a search by schema would take a locked entry for none. The
 // Secret Service is asked to unlock what it finds (through its own prompt, where one can
 // appear); what stays locked is returned as such.
-std::expected<ItemListPtr, KeyStoreError> find_entries(SecretSearchFlags flags) {
+std::expected<ItemListPtr, KeyStoreError> find_entries(SecretCall& call, SecretService* service,
+                                                       SecretSearchFlags flags) {
   GHashTablePtr attributes(secret_attributes_build(api_key_schema(), kAttribute, identifier(), nullptr));
+  const auto all = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | flags);
+  auto found = call.await([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer slot) {
+    secret_service_search(service, nullptr, attributes.get(), all, cancellable, done, slot);
+  });
+  if (!found) return std::unexpected(found.error());
   GError* raw_error = nullptr;
-  ItemListPtr items(secret_service_search_sync(
-      nullptr, nullptr, attributes.get(),
-      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | flags), nullptr, &raw_error));
+  ItemListPtr items(secret_service_search_finish(service, found->get(), &raw_error));
   GErrorPtr error(raw_error);
   if (error) return std::unexpected(store_error(error.get()));
   return items;
+}
+
+std::expected<void, KeyStoreError> delete_entry(SecretCall& call, SecretItem* item) {
+  auto deleted = call.await([item](GCancellable* cancellable, GAsyncReadyCallback done, gpointer slot) {
+    secret_item_delete(item, cancellable, done, slot);
+  });
+  if (!deleted) return std::unexpected(deleted.error());
+  GError* raw_error = nullptr;
+  secret_item_delete_finish(item, deleted->get(), &raw_error);
+  GErrorPtr error(raw_error);
+  if (error) return std::unexpected(store_error(error.get()));
+  return {};
+}
+
+std::expected<void, KeyStoreError> store_entry(SecretCall& call, SecretService* service, std::string_view key) {
+  GHashTablePtr attributes(secret_attributes_build(api_key_schema(), kAttribute, identifier(), nullptr));
+  // The binary form keeps every byte, an embedded NUL included.
+  ValuePtr value(secret_value_new(key.data(), static_cast<gssize>(key.size()), kContentType));
+  auto stored = call.await([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer slot) {
+    secret_service_store(service, api_key_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, kLabel, value.get(),
+                         cancellable, done, slot);
+  });
+  if (!stored) return std::unexpected(stored.error());
+  GError* raw_error = nullptr;
+  secret_service_store_finish(service, stored->get(), &raw_error);
+  GErrorPtr error(raw_error);
+  if (error) return std::unexpected(store_error(error.get()));
+  return {};
 }
 
 SecretItem* item_of(const GList* node) { return SECRET_ITEM(node->data); }
 
 }  // namespace
 
+// Makes a call the store's call under way for its lifetime, so that supersede() can stop it.
+class SecretServiceKeyStore::Running {
+ public:
+  Running(SecretServiceKeyStore& store, const SecretCall& call, KeyCall kind) : store_(store) {
+    std::lock_guard lock(store_.mutex_);
+    store_.running_ = call.stopper();
+    store_.running_kind_ = kind;
+  }
+  ~Running() {
+    std::lock_guard lock(store_.mutex_);
+    store_.running_.reset();
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  SecretServiceKeyStore& store_;
+};
+
+void SecretServiceKeyStore::supersede(KeyCall newer) {
+  std::lock_guard lock(mutex_);
+  if (running_ && (running_kind_ == KeyCall::Load || newer == KeyCall::Save)) running_->stop();
+}
+
 std::expected<std::optional<std::string>, KeyStoreError> SecretServiceKeyStore::load() {
   if (auto reachable = check_secret_service_on_bus(); !reachable) return std::unexpected(reachable.error());
-  auto items = find_entries(SECRET_SEARCH_LOAD_SECRETS);
+  SecretCall call;
+  const Running running(*this, call, KeyCall::Load);
+  auto service = open_service(call);
+  if (!service) return std::unexpected(service.error());
+  auto items = find_entries(call, service->get(), SECRET_SEARCH_LOAD_SECRETS);
   if (!items) return std::unexpected(items.error());
   bool locked = false;
   for (const GList* node = items->get(); node != nullptr; node = node->next) {
@@ -82,27 +156,23 @@ std::expected<std::optional<std::string>, KeyStoreError> SecretServiceKeyStore::
 
 std::expected<void, KeyStoreError> SecretServiceKeyStore::save(std::string_view key) {
   if (auto reachable = check_secret_service_on_bus(); !reachable) return std::unexpected(reachable.error());
-  GError* raw_error = nullptr;
-  if (key.empty()) {
-    auto items = find_entries(SECRET_SEARCH_NONE);
-    if (!items) return std::unexpected(items.error());
-    bool locked = false;
-    for (const GList* node = items->get(); node != nullptr && raw_error == nullptr; node = node->next) {
-      if (secret_item_get_locked(item_of(node))) {
-        locked = true;
-      } else {
-        secret_item_delete_sync(item_of(node), nullptr, &raw_error);
-      }
+  SecretCall call;
+  const Running running(*this, call, KeyCall::Save);
+  auto service = open_service(call);
+  if (!service) return std::unexpected(service.error());
+  if (!key.empty()) return store_entry(call, service->get(), key);
+
+  auto items = find_entries(call, service->get(), SECRET_SEARCH_NONE);
+  if (!items) return std::unexpected(items.error());
+  bool locked = false;
+  for (const GList* node = items->get(); node != nullptr; node = node->next) {
+    if (secret_item_get_locked(item_of(node))) {
+      locked = true;
+    } else if (auto deleted = delete_entry(call, item_of(node)); !deleted) {
+      return deleted;
     }
-    if (raw_error == nullptr && locked) return std::unexpected(store_locked_error());
-  } else {
-    // The binary form keeps every byte, an embedded NUL included.
-    ValuePtr value(secret_value_new(key.data(), static_cast<gssize>(key.size()), kContentType));
-    secret_password_store_binary_sync(api_key_schema(), SECRET_COLLECTION_DEFAULT, kLabel, value.get(), nullptr,
-                                      &raw_error, kAttribute, identifier(), nullptr);
   }
-  GErrorPtr error(raw_error);
-  if (error) return std::unexpected(store_error(error.get()));
+  if (locked) return std::unexpected(store_locked_error());
   return {};
 }
 

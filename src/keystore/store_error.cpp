@@ -18,6 +18,7 @@ constexpr const char* kLocked =
 constexpr const char* kNoKeyring =
     "the default keyring does not exist or could not be unlocked here (create or unlock it, for example with "
     "Seahorse)";
+constexpr const char* kSuperseded = "the call was given up for a newer one";
 constexpr const char* kNoAnswer =
     "the Secret Service did not answer in time (try again; if this keeps happening, restart gnome-keyring or the "
     "other Secret Service provider)";
@@ -72,5 +73,7 @@ KeyStoreError store_no_bus_error(const GError* error) {
 KeyStoreError store_no_provider_error() { return failure(KeyStoreFailure::Unavailable, kNotInstalled); }
 
 KeyStoreError store_locked_error() { return failure(KeyStoreFailure::Locked, kLocked); }
+
+KeyStoreError store_superseded_error() { return failure(KeyStoreFailure::Failed, kSuperseded); }
 
 }  // namespace quillmere

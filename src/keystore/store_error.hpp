@@ -21,4 +21,7 @@ KeyStoreError store_no_provider_error();
 // The failure for an entry that exists but sits in a locked keyring.
 KeyStoreError store_locked_error();
 
+// The failure of a call given up for a newer key command.
+KeyStoreError store_superseded_error();
+
 }  // namespace quillmere

@@ -80,7 +80,8 @@ class FakeService:
 
     def stop(self):
         self.process.terminate()
-        self.process.wait(10)
+        # A sanitizer build checks for leaks on its way out, which takes a while on a busy machine.
+        self.process.wait(60)
 
     def _call(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()

@@ -1,7 +1,10 @@
 """A key kept in a keyring that is locked, its unlock prompt dismissed: the window names the
-keyring instead of asking for a key, and unlocking the keyring is enough for the running app."""
+keyring instead of asking for a key, and unlocking the keyring is enough for the running app,
+also while a read still waits for an unlock prompt."""
 
+import pathlib
 import subprocess
+import sys
 
 from gi.repository import Gio, GLib
 
@@ -9,6 +12,7 @@ import quillmere_e2e as e2e
 
 KEYRING_PASSWORD = "quillmere-test"  # the one tests/keystore/with-keyring.sh creates the keyring with
 SECRETS = "/org/freedesktop/secrets"
+SILENT_PROMPTER = pathlib.Path(__file__).resolve().parents[1] / "keystore" / "silent_prompter.py"
 
 
 def _call(path, interface, method, parameters, reply_type=None, bus_name="org.freedesktop.secrets"):
@@ -31,6 +35,20 @@ def dismiss_prompts():
 
 def lock_keyring():
     _call(SECRETS, "org.freedesktop.Secret.Service", "Lock", GLib.Variant("(ao)", ([_default_keyring()],)), "(aoo)")
+
+
+def silence_prompts(test):
+    """From now on the keyring's unlock prompts stay open, as one the user leaves unanswered
+    would. Answers a function giving the number of prompts begun."""
+    log = pathlib.Path(e2e.tempfile_dir("prompts")) / "log"
+    log.touch()
+    prompter = subprocess.Popen([sys.executable, str(SILENT_PROMPTER), "--log", str(log)], stdout=subprocess.PIPE,
+                                text=True)
+    test.addCleanup(prompter.wait, 10)
+    test.addCleanup(prompter.terminate)
+    if prompter.stdout.readline().strip() != "ready":
+        raise RuntimeError("the silent prompter did not start")
+    return lambda: len(log.read_text().splitlines())
 
 
 def unlock_keyring():
@@ -56,6 +74,14 @@ class LockedKeyring(e2e.Scenario):
         app.wait_text(".settings-modal .error", locked)
         self.assertEqual(app.one(".settings-modal .input-with-toggle input").get_attribute("value"), "")
         app.shot("keyring-locked-settings")
+        app.click(e2e.t("settings.close"), ".settings-modal")
+        app.wait_gone(".modal-overlay")
+
+        # A read whose unlock prompt is still open when the keyring is unlocked elsewhere: its
+        # daemon goes away with the prompt, and the store never answers that read.
+        prompts = silence_prompts(self)
+        app.click(e2e.t("settings.open"), ".notice")
+        app.wait_for(lambda: prompts() == 1, "the unlock prompt of the read")
         app.click(e2e.t("settings.close"), ".settings-modal")
         app.wait_gone(".modal-overlay")
 

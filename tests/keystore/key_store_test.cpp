@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -218,37 +224,100 @@ class GatedStore final : public quillmere::ApiKeyStore {
   std::optional<std::string> value_;
 };
 
+// Key commands dispatched in turn; records their answers in the order they came. Outlives the
+// dispatcher, whose worker answers the calls.
+class DispatchedCalls {
+ public:
+  void call(quillmere::Dispatcher& dispatcher, const std::string& name, nlohmann::json args) {
+    quillmere::InvokeCall invoke_call{
+        name, std::move(args),
+        quillmere::Responder(name,
+                             [this, index = sent_++](bool ok, std::string json) {
+                               std::lock_guard lock(mutex_);
+                               answers_.push_back(std::to_string(index) + (ok ? " resolve " : " reject ") + json);
+                               answered_.notify_all();
+                             }),
+        quillmere::SharedEventSink::make<NoEvents>()};
+    ASSERT_TRUE(dispatcher.dispatch_command(std::move(invoke_call)));
+  }
+
+  // Whether every call sent has been answered within a minute.
+  bool all_answered() {
+    std::unique_lock lock(mutex_);
+    return answered_.wait_for(lock, std::chrono::minutes(1), [this] { return answers_.size() == sent_; });
+  }
+
+  // "{index} resolve|reject {json}", in the order of the answers.
+  std::vector<std::string> answers() {
+    std::lock_guard lock(mutex_);
+    return answers_;
+  }
+
+ private:
+  std::size_t sent_ = 0;
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  std::vector<std::string> answers_;
+};
+
 TEST(KeyCommands, RunOneAtATimeInTheOrderTheyArrived) {
   GatedStore store;
   auto first_started = store.first_started();
-  std::vector<std::string> answers;
-  std::mutex answers_mutex;
-  std::promise<void> all_done;
-  std::size_t pending = 3;
+  DispatchedCalls calls;
   {
     quillmere::TaskRuntime runtime;
     quillmere::Dispatcher dispatcher(quillmere::CommandServices{runtime, &store});
-    const auto call = [&](const std::string& name, nlohmann::json args) {
-      quillmere::InvokeCall invoke_call{
-          name, std::move(args),
-          quillmere::Responder(name,
-                               [&](bool ok, std::string json) {
-                                 std::lock_guard lock(answers_mutex);
-                                 answers.push_back((ok ? "resolve " : "reject ") + json);
-                                 if (--pending == 0) all_done.set_value();
-                               }),
-          quillmere::SharedEventSink::make<NoEvents>()};
-      ASSERT_TRUE(dispatcher.dispatch_command(std::move(invoke_call)));
-    };
-    call("save_api_key", {{"apiKey", "older"}});
+    calls.call(dispatcher, "save_api_key", {{"apiKey", "older"}});
     first_started.wait();
-    call("save_api_key", {{"apiKey", "newer"}});
-    call("load_api_key", nlohmann::json::object());
+    calls.call(dispatcher, "save_api_key", {{"apiKey", "newer"}});
+    calls.call(dispatcher, "load_api_key", nlohmann::json::object());
     store.release();
-    all_done.get_future().wait();
+    ASSERT_TRUE(calls.all_answered());
   }
   EXPECT_EQ(store.calls(), (std::vector<std::string>{"save older", "save newer", "load"}));
-  EXPECT_EQ(answers, (std::vector<std::string>{"resolve null", "resolve null", R"(resolve "newer")"}));
+  EXPECT_EQ(calls.answers(), (std::vector<std::string>{"0 resolve null", "1 resolve null", R"(2 resolve "newer")"}));
+}
+
+// Lines in the file where tests/keystore/silent_prompter.py logs each prompt begun.
+std::size_t prompts_begun() {
+  const char* log = std::getenv("QUILLMERE_PROMPT_LOG");
+  if (log == nullptr) return 0;
+  std::ifstream lines(log);
+  return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(lines), {}, '\n'));
+}
+
+// Needs a keyring whose unlock prompts never show: run inside with-keyring.sh under
+// tests/keystore/silent_prompter.py. The keyring is then unlocked as logging in does: a daemon
+// given the password takes over, and the daemon of the open prompt goes away. libsecret never
+// ends a search whose prompt went away like that (it leaves its task unreturned).
+TEST(WithSilentPrompter, AReadMadeAfterUnlockingGetsTheKeyWhileAnOlderReadStillWaits) {
+  ASSERT_TRUE(invoke("save_api_key", R"({"apiKey":"kept"})").resolved);
+  lock_default_collection();
+  DispatchedCalls calls;
+  quillmere::TaskRuntime runtime;
+  quillmere::SecretServiceKeyStore store;
+  quillmere::Dispatcher dispatcher(quillmere::CommandServices{runtime, &store});
+
+  calls.call(dispatcher, "load_api_key", nlohmann::json::object());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (prompts_begun() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(prompts_begun(), 1U) << "the read did not open the unlock prompt";
+  ASSERT_EQ(std::system("printf quillmere-test | gnome-keyring-daemon --replace --unlock --daemonize "
+                        "--components=secrets >/dev/null 2>&1"),
+            0);
+
+  calls.call(dispatcher, "load_api_key", nlohmann::json::object());
+  if (!calls.all_answered()) {
+    // The serial worker is held for good: joining it would hang the test.
+    ADD_FAILURE() << "unanswered key commands; answers: " << ::testing::PrintToString(calls.answers());
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  const std::string superseded =
+      R"(0 reject {"detail":"credential store error: the call was given up for a newer one","keyStore":"failed"})";
+  EXPECT_EQ(calls.answers(), (std::vector<std::string>{superseded, R"(1 resolve "kept")"}));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ export interface ApiKeyState {
   setApiKey(text: string): void;
   /** Reads the stored key (moving a legacy local-storage key into the store); once, at start-up. */
   loadStoredKey(): void;
-  /** Reads the stored key again if the last read failed and no key was typed since. */
+  /** Reads the stored key again if the last read failed or has not answered, and no key was typed since. */
   rereadStoredKey(): void;
 }
 
@@ -63,11 +63,11 @@ function useKeySaver(onSettled: (failure: unknown | null) => void) {
  * began (to unlock the keyring, say). Focus lost while a read runs does not count: that is the
  * store's own unlock prompt, and reading again when it closes would only open it again.
  */
-function useRereadOnReturn(reread: () => void, state: { current: { reading: boolean } }) {
+function useRereadOnReturn(reread: () => void, state: { current: { reading: number } }) {
   useEffect(() => {
     let away = false;
     const leave = () => {
-      if (!state.current.reading) away = true;
+      if (state.current.reading === 0) away = true;
     };
     const come = () => {
       if (!away) return;
@@ -98,7 +98,8 @@ export function useApiKey(): ApiKeyState {
   const fromStore = useRef(false);
   const check = useLatestRequest();
   const read = useLatestRequest();
-  const reread = useRef({ unread: false, typed: false, reading: false });
+  // reading: reads under way, superseded ones included (one may still show the unlock prompt).
+  const reread = useRef({ unread: false, typed: false, reading: 0 });
 
   const onSaved = useCallback((failure: unknown | null) => {
     if (failure !== null) {
@@ -115,10 +116,10 @@ export function useApiKey(): ApiKeyState {
   const readStoredKey = useCallback(() => {
     const isLatest = read.begin();
     const state = reread.current;
-    state.reading = true;
+    state.reading += 1;
     loadApiKey().then(
       (stored) => {
-        state.reading = false;
+        state.reading -= 1;
         if (!isLatest()) return;
         state.unread = false;
         setReadFailure(null);
@@ -127,7 +128,7 @@ export function useApiKey(): ApiKeyState {
         setKnown(true);
       },
       (failure) => {
-        state.reading = false;
+        state.reading -= 1;
         if (!isLatest()) return;
         state.unread = true;
         setReadFailure(keyStoreFailure(failure));
@@ -149,9 +150,11 @@ export function useApiKey(): ApiKeyState {
     readStoredKey();
   }, [save, readStoredKey]);
 
+  // Also while a read is under way: one that the store never answers must not hold the key back
+  // (the native side gives the older read up for the newer one).
   const rereadStoredKey = useCallback(() => {
     const { unread, typed, reading } = reread.current;
-    if (unread && !typed && !reading) readStoredKey();
+    if ((unread || reading > 0) && !typed) readStoredKey();
   }, [readStoredKey]);
 
   useRereadOnReturn(rereadStoredKey, reread);

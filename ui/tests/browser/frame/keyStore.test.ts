@@ -6,6 +6,7 @@ import type { App } from "../harness";
 import { start } from "./session";
 
 const LOCKED = { keyStore: "locked", detail: "credential store error: the keyring is locked (unlock it)" };
+const HELD = { hold: true } as const;
 const NO_STORE = { keyStore: "unavailable", detail: "credential store error: no Secret Service is installed" };
 /** The lines shown: the store's own text stands on a line of its own, after the sentence. */
 const lines = async (area: Locator) => (await area.innerText()).split("\n").map((line) => line.trim()).filter(Boolean);
@@ -51,6 +52,26 @@ describe("a key store that cannot give the key", () => {
     await expect.poll(() => notice.count()).toBe(0);
     expect(await loads(app)).toBe(3);
     await expect.poll(async () => (await app.calls("list_galleries")).length).toBe(1);
+  });
+
+  it.each([
+    ["a later read hangs; Settings closed and opened again", [{ failure: LOCKED }, HELD, { value: "stored" }], 2],
+    ["the start-up read hangs; Settings opened", [HELD, { value: "stored" }], 1],
+  ])("a read that never answers does not hold the key (%s)", async (_, answers, openings) => {
+    const app = await start({ answers: { load_api_key: answers } });
+    const openSettings = async () => {
+      await app.page.getByRole("button", { name: en.menu.open }).click();
+      await app.page.getByRole("menuitem", { name: en.settings.open }).click();
+    };
+    for (let i = 1; i < openings; i += 1) {
+      await openSettings();
+      await app.page.getByRole("button", { name: en.settings.close }).click();
+    }
+    await expect.poll(() => app.heldCount("load_api_key")).toBe(1);
+    await openSettings();
+    await expect.poll(() => app.page.locator("#settings-api-key").inputValue()).toBe("stored");
+    expect(await loads(app)).toBe(answers.length);
+    await expect.poll(() => app.page.locator(".notice").count()).toBe(0);
   });
 
   it("without a key store: the notice and the key field say so; a typed key is used and not read over", async () => {
