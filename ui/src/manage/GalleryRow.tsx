@@ -1,5 +1,6 @@
 import type { KeyboardEvent, MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
+import { ActionButton } from "../frame/controls";
 import { hasClientReference } from "./galleryFilter";
 import type { GallerySummary } from "./types";
 
@@ -59,9 +60,9 @@ export function GalleryRow({ gallery: g, top, height, active, deleting, onOpen, 
           )}
         </span>
       </div>
-      <button type="button" onClick={onDeleteClick} disabled={deleting}>
+      <ActionButton busy={deleting} onClick={onDeleteClick}>
         {deleting ? t("galleries.deleting") : t("galleries.delete")}
-      </button>
+      </ActionButton>
     </div>
   );
 }
