@@ -202,9 +202,14 @@ class App:
             return None
         return self.wait_for(found, f"button {label!r}")
 
+    @staticmethod
+    def enabled(element):
+        """Whether the control takes presses: not disabled, and not busy with its own work (aria-disabled)."""
+        return element.is_enabled() and element.get_attribute("aria-disabled") != "true"
+
     def click(self, label, scope="body"):
         element = self.button(label, scope)
-        self.wait_for(element.is_enabled, f"button {label!r} enabled")
+        self.wait_for(lambda: self.enabled(element), f"button {label!r} enabled")
         element.click()
 
     def field(self, label):
@@ -277,6 +282,17 @@ class App:
           const active = document.activeElement;
           if (!active || active === document.body) return '(page)';
           return active.getAttribute('aria-label') || (active.id && '#' + active.id) || active.textContent.trim();""")
+
+    def focus_ring(self):
+        """The focused element's outline colour when it draws a 2px ring, else "none"."""
+        return self.driver.execute_script("""
+          const style = getComputedStyle(document.activeElement);
+          return style.outlineStyle !== 'none' && style.outlineWidth === '2px' ? style.outlineColor : 'none';""")
+
+    def x_click(self, element):
+        """A click of the first mouse button on the element's centre, through the X server."""
+        centre = self.centre_of(element)
+        self.x_drag(centre, centre)
 
     def local_storage(self, key):
         return self.driver.execute_script("return window.localStorage.getItem(arguments[0])", key)

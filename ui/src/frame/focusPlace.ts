@@ -72,10 +72,7 @@ export function refocus({ control, place }: FocusPlace): void {
   const scope = scopeOf(place);
   const stops = tabStops(scope);
   const before = stops.filter((stop) => place.comparePoint(stop, 0) < 0).length;
-  const index = stopNearLostFocus(
-    stops.map((stop) => !changesOnKey(stop)),
-    before,
-  );
+  const index = stopNearLostFocus(stops.map((stop) => !changesOnKey(stop)), before);
   if (index !== null) stops[index].focus({ preventScroll: true });
   else if (scope instanceof HTMLElement && scope.matches(MODAL)) scope.focus({ preventScroll: true });
 }

@@ -142,6 +142,13 @@ describe("the keyboard's place when the focused control goes away", () => {
     // The first row: what precedes it is the "Locked only" filter, which Space would tick.
     await deleteFromKeyboard("Gallery a");
     expect(await focused(page)).toBe("View selections: Gallery c");
+    // A key moved it there, so it shows the ring.
+    expect(
+      await page.evaluate(() => {
+        const style = getComputedStyle(document.activeElement as HTMLElement);
+        return `${style.outlineStyle} ${style.outlineColor}`;
+      }),
+    ).toBe("solid rgb(47, 111, 237)");
     await page.keyboard.press("Space");
     expect(await page.getByLabel(en("galleries.lockedOnlyFilter")).isChecked()).toBe(false);
   });
