@@ -140,7 +140,9 @@ class App:
             "return document.readyState === 'complete' && !!document.querySelector('#root > *')"))
 
     def quit(self):
-        """Ends the session and the driver, which ends the application; a second call does nothing."""
+        """Ends the session and the driver, which ends the application, and waits for its window to go (X input
+        goes to the first window found, so the next start's window must be the only one); a second call does
+        nothing."""
         if self.service is None:
             return
         try:
@@ -150,6 +152,7 @@ class App:
         finally:
             self.service.stop()
             self.service = None
+        self.wait_for(lambda: not self.x_windows(), "the window to close", seconds=30)
 
     # Waiting -------------------------------------------------------------------------------
     def wait_for(self, condition, what="condition", seconds=WAIT_SECONDS):
@@ -244,10 +247,15 @@ class App:
             queue.write(f"{path}\n")
 
     @staticmethod
+    def x_windows():
+        """The app's visible top-level X windows."""
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmere$"],
+                              capture_output=True, text=True, check=False).stdout.split()
+
+    @staticmethod
     def x_window():
         """The app's top-level X window, with the input focus on it: Xvfb runs no window manager to give it."""
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmere$"],
-                                capture_output=True, text=True, check=True).stdout.split()[0]
+        window = App.x_windows()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
         return window
 
