@@ -122,6 +122,7 @@ class App:
         # The driver checks the name and version that the application gives its session.
         options.set_capability("browserName", "Quillmere")
         options.set_capability("browserVersion", "1.3.0")
+        self.earlier_windows = set(self.x_windows())
         environment = dict(os.environ)
         environment.update(env or {})
         environment.setdefault("GDK_BACKEND", "x11")
@@ -140,9 +141,7 @@ class App:
             "return document.readyState === 'complete' && !!document.querySelector('#root > *')"))
 
     def quit(self):
-        """Ends the session and the driver, which ends the application, and waits for its window to go (X input
-        goes to the first window found, so the next start's window must be the only one); a second call does
-        nothing."""
+        """Ends the session and the driver, which ends the application; a second call does nothing."""
         if self.service is None:
             return
         try:
@@ -152,7 +151,6 @@ class App:
         finally:
             self.service.stop()
             self.service = None
-        self.wait_for(lambda: not self.x_windows(), "the window to close", seconds=30)
 
     # Waiting -------------------------------------------------------------------------------
     def wait_for(self, condition, what="condition", seconds=WAIT_SECONDS):
@@ -248,14 +246,16 @@ class App:
 
     @staticmethod
     def x_windows():
-        """The app's visible top-level X windows."""
+        """The visible top-level X windows of the app, of this start and of earlier ones still closing."""
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmere$"],
                               capture_output=True, text=True, check=False).stdout.split()
 
-    @staticmethod
-    def x_window():
-        """The app's top-level X window, with the input focus on it: Xvfb runs no window manager to give it."""
-        window = App.x_windows()[0]
+    def x_window(self):
+        """This start's top-level X window, with the input focus on it: Xvfb runs no window manager to give it.
+        The window of an earlier start may still be there while that process ends (a sanitizer build checks
+        for leaks first), and would take the keys."""
+        window = self.wait_for(lambda: next((w for w in self.x_windows() if w not in self.earlier_windows), None),
+                               "the app's window")
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
         return window
 
