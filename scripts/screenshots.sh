@@ -18,7 +18,7 @@ for language in en fr es pt; do
     [ "$scheme" = dark ] && theme=Adwaita:dark
     echo "== $language $scheme"
     QUILLMERE_SCREENSHOTS="$out" QUILLMERE_SCREEN_TAG="$language-$scheme" LANGUAGE="$language" GTK_THEME="$theme" \
-      ctest --test-dir "$build" --no-tests=error --output-on-failure -R '^EndToEnd\.(ApiKey|LockedKeyring|Publish|Manage)$' ||
+      ctest --test-dir "$build" --no-tests=error --output-on-failure -R '^EndToEnd\.(ApiKey|LockedKeyring|Publish|Manage|Keyboard)$' ||
       status=1
   done
 done

@@ -123,6 +123,7 @@ class App:
         # The driver checks the name and version that the application gives its session.
         options.set_capability("browserName", "Quillmere")
         options.set_capability("browserVersion", "1.3.0")
+        self.earlier_windows = set(self.x_windows())
         environment = dict(os.environ)
         environment.update(env or {})
         environment.setdefault("GDK_BACKEND", "x11")
@@ -203,9 +204,14 @@ class App:
             return None
         return self.wait_for(found, f"button {label!r}")
 
+    @staticmethod
+    def enabled(element):
+        """Whether the control takes presses: not disabled, and not busy with its own work (aria-disabled)."""
+        return element.is_enabled() and element.get_attribute("aria-disabled") != "true"
+
     def click(self, label, scope="body"):
         element = self.button(label, scope)
-        self.wait_for(element.is_enabled, f"button {label!r} enabled")
+        self.wait_for(lambda: self.enabled(element), f"button {label!r} enabled")
         element.click()
 
     def field(self, label):
@@ -240,10 +246,17 @@ class App:
             queue.write(f"{path}\n")
 
     @staticmethod
-    def x_window():
-        """The app's top-level X window, with the input focus on it: Xvfb runs no window manager to give it."""
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmere$"],
-                                capture_output=True, text=True, check=True).stdout.split()[0]
+    def x_windows():
+        """The visible top-level X windows of the app, of this start and of earlier ones still closing."""
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmere$"],
+                              capture_output=True, text=True, check=False).stdout.split()
+
+    def x_window(self):
+        """This start's top-level X window, with the input focus on it: Xvfb runs no window manager to give it.
+        The window of an earlier start may still be there while that process ends (a sanitizer build checks
+        for leaks first), and would take the keys."""
+        window = self.wait_for(lambda: next((w for w in self.x_windows() if w not in self.earlier_windows), None),
+                               "the app's window")
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
         return window
 
@@ -278,6 +291,17 @@ class App:
           const active = document.activeElement;
           if (!active || active === document.body) return '(page)';
           return active.getAttribute('aria-label') || (active.id && '#' + active.id) || active.textContent.trim();""")
+
+    def focus_ring(self):
+        """The focused element's outline colour when it draws a 2px ring, else "none"."""
+        return self.driver.execute_script("""
+          const style = getComputedStyle(document.activeElement);
+          return style.outlineStyle !== 'none' && style.outlineWidth === '2px' ? style.outlineColor : 'none';""")
+
+    def x_click(self, element):
+        """A click of the first mouse button on the element's centre, through the X server."""
+        centre = self.centre_of(element)
+        self.x_drag(centre, centre)
 
     def local_storage(self, key):
         return self.driver.execute_script("return window.localStorage.getItem(arguments[0])", key)

@@ -44,7 +44,7 @@ class Manage(e2e.Scenario):
         app.click(e2e.t("selections.run"))
 
     def wait_export_done(self):
-        self.app.wait_for(lambda: self.app.button(e2e.t("selections.run")).is_enabled(), "the export to end")
+        self.app.wait_for(lambda: self.app.enabled(self.app.button(e2e.t("selections.run"))), "the export to end")
 
     def test_export_conflicts_and_annotation_download(self):
         app = self.app
@@ -94,7 +94,7 @@ class Manage(e2e.Scenario):
         # Annotation download: sidecars of both annotated photos next to the originals.
         app.click(e2e.t("selections.downloadAnnotations"))
         app.wait_for(lambda: (self.source / "charlie.comment.txt").exists(), "the sidecars")
-        app.wait_for(lambda: app.button(e2e.t("selections.downloadAnnotations")).is_enabled(), "the download to end")
+        app.wait_for(lambda: app.enabled(app.button(e2e.t("selections.downloadAnnotations"))), "the download to end")
         after = e2e.hash_tree(self.source)
         added = set(after) - set(before)
         self.assertEqual(added, {"alpha.comment.txt", "alpha.annotation-audio.webm", "alpha.annotation-drawing.png",

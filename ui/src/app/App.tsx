@@ -6,6 +6,7 @@ import { useCreateTab } from "../create/useCreateTab";
 import { keyNotice } from "../frame/keyStore";
 import { linksForLanguage } from "../frame/links";
 import { useFocusKeeper } from "../frame/useFocusKeeper";
+import { useInputModality } from "../frame/useInputModality";
 import { useLatest } from "../frame/useLatest";
 import { ManageDialogs } from "../manage/ManageDialogs";
 import { ManageTab } from "../manage/ManageTab";
@@ -29,6 +30,7 @@ export function App() {
   const [version, setVersion] = useState<string | null>(null);
   const key = useApiKey();
   useFocusKeeper();
+  useInputModality();
   const dialogs = useDialogs(key);
 
   const language = i18n.language;

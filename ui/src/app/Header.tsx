@@ -1,4 +1,10 @@
-import { useEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from "react";
+import {
+  useEffect,
+  useRef,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type MouseEvent as ReactMouseEvent,
+  type RefObject,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { PRODUCT_NAME } from "../frame/constants";
 import { menuItemAfterKey } from "../frame/focusOrder";
@@ -23,7 +29,8 @@ function MenuIcon() {
 
 /**
  * Closes the open menu on Escape (focus goes back to the trigger when it was in the menu), on a
- * press outside the menu block and when the focus moves to a control outside it.
+ * press outside the menu block and when the focus leaves the block, whichever way: to a control
+ * outside it, or out of the page (Shift+Tab before the trigger).
  */
 function useMenuDismissal(menuOpen: boolean, close: () => void, trigger: RefObject<HTMLButtonElement>) {
   const block = useRef<HTMLDivElement>(null);
@@ -39,7 +46,7 @@ function useMenuDismissal(menuOpen: boolean, close: () => void, trigger: RefObje
     };
     const onFocusOut = (event: FocusEvent) => {
       const next = event.relatedTarget;
-      if (next instanceof Node && !block.current?.contains(next)) close();
+      if (!(next instanceof Node) || !block.current?.contains(next)) close();
     };
     const menu = block.current;
     window.addEventListener("keydown", onKey);
@@ -69,6 +76,11 @@ function useMenuKeys(menuOpen: boolean) {
     all[next].focus();
   };
   return { list, onKeyDown };
+}
+
+// A press on the list between its items leaves the focus where it is, so the menu stays open.
+function keepFocus(event: ReactMouseEvent) {
+  if (event.target === event.currentTarget) event.preventDefault();
 }
 
 export function Header({ menuOpen, setMenuOpen, onSettings, onAbout, onHelp }: HeaderProps) {
@@ -112,7 +124,7 @@ export function Header({ menuOpen, setMenuOpen, onSettings, onAbout, onHelp }: H
           <MenuIcon />
         </button>
         {menuOpen && (
-          <div className="menu-list" role="menu" ref={keys.list} onKeyDown={keys.onKeyDown}>
+          <div className="menu-list" role="menu" ref={keys.list} onKeyDown={keys.onKeyDown} onMouseDown={keepFocus}>
             {item(t("settings.open"), onSettings)}
             {item(t("about.open"), onAbout)}
             {item(t("about.help"), onHelp)}

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ACCOUNT_PORTAL_URL } from "../frame/constants";
-import { PickRow } from "../frame/controls";
+import { ActionButton, PickRow } from "../frame/controls";
 import { ExternalLink } from "../frame/links";
 import { Modal } from "../frame/Modal";
 import { keyFieldMessage } from "../frame/keyStore";
@@ -74,9 +74,9 @@ function NotificationEmailField({ email, keySet }: { email: NotificationEmail; k
       />
       <p className="hint">{t("settings.notificationEmailHint", { email: email.accountEmail ?? "" })}</p>
       <div className="row">
-        <button type="button" disabled={!keySet || running} onClick={email.saveText}>
+        <ActionButton busy={running} disabled={!keySet} onClick={email.saveText}>
           {running ? t("settings.savingNotificationEmail") : t("settings.saveNotificationEmail")}
-        </button>
+        </ActionButton>
       </div>
       {state === "done" && error === null && (
         <Revealed>
@@ -133,12 +133,16 @@ function StudioLogoField({ logo, keySet }: { logo: StudioLogo; keySet: boolean }
         onPick={logo.pick}
       />
       <div className="row">
-        <button type="button" disabled={logo.chosen === null || !keySet || running} onClick={logo.upload}>
+        <ActionButton
+          busy={running && logo.action === "upload"}
+          disabled={logo.chosen === null || !keySet || running}
+          onClick={logo.upload}
+        >
           {uploadLabel}
-        </button>
-        <button type="button" disabled={!keySet || running} onClick={logo.remove}>
+        </ActionButton>
+        <ActionButton busy={running && logo.action === "remove"} disabled={!keySet || running} onClick={logo.remove}>
           {removeLabel}
-        </button>
+        </ActionButton>
       </div>
       {done && (
         <Revealed>

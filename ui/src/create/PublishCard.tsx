@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { ActionButton } from "../frame/controls";
 import { ExternalLink } from "../frame/links";
 import { ErrorText, LogBox, ProgressRow } from "../frame/TaskViews";
 import { useRevealWhile } from "../frame/useRevealWhile";
@@ -12,9 +13,9 @@ export function PublishCard({ model }: { model: CreateTabModel }) {
   const card = useRevealWhile<HTMLElement>(model.running);
   return (
     <section className="card" ref={card}>
-      <button type="button" className="primary" disabled={!model.canPublish} onClick={model.startPublish}>
+      <ActionButton className="primary" busy={model.running} disabled={!model.canPublish} onClick={model.startPublish}>
         {model.running ? t("publish.running") : t("publish.run")}
-      </button>
+      </ActionButton>
       {run.state !== "idle" && run.progress.total > 0 && <ProgressRow progress={run.progress} />}
       {run.error !== null && <ErrorText failure={run.error} />}
       {interrupted !== null && <InterruptedNotice notice={interrupted} />}

@@ -1,4 +1,5 @@
 import { useEffect, type ReactNode } from "react";
+import { isTopmost } from "./focusPlace";
 import { useFocusTrap } from "./useFocusTrap";
 import { useOverlayDismiss } from "./useOverlayDismiss";
 
@@ -15,7 +16,9 @@ interface ModalProps {
 
 /**
  * The overlay and box shared by all dialogs. A click on the overlay closes; inside the box, or
- * dragged across its edge, it does not. The box holds the keyboard focus while open.
+ * dragged across its edge, it does not. The box holds the keyboard focus while open; of stacked
+ * dialogs only the topmost takes Escape, Tab and the overlay's click (its overlay covers the
+ * others).
  */
 export function Modal({ extraClass, onClose, closeOnEscape, closeLabel, children }: ModalProps) {
   const box = useFocusTrap<HTMLDivElement>();
@@ -23,11 +26,12 @@ export function Modal({ extraClass, onClose, closeOnEscape, closeLabel, children
   useEffect(() => {
     if (!closeOnEscape) return undefined;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
+      // A dialog that another one covers leaves Escape to that one, even when it ignores it.
+      if (event.key === "Escape" && box.current && isTopmost(box.current)) onClose();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [closeOnEscape, onClose]);
+  }, [closeOnEscape, onClose, box]);
   return (
     <div className="modal-overlay" {...overlay}>
       <div

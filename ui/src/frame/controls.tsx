@@ -1,4 +1,4 @@
-import type { InputHTMLAttributes } from "react";
+import type { ButtonHTMLAttributes, InputHTMLAttributes, MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { ErrorText, ProgressRow } from "./TaskViews";
 import type { TaskProgress } from "./taskProgress";
@@ -9,6 +9,31 @@ export function Checkbox({ label, checked, onChange }: { label: string; checked:
       <input type="checkbox" checked={checked} onChange={(event) => onChange(event.target.checked)} />
       {label}
     </label>
+  );
+}
+
+type ActionButtonProps = Omit<ButtonHTMLAttributes<HTMLButtonElement>, "type" | "disabled" | "onClick"> & {
+  /**
+   * Its own work is under way. It reads as disabled and ignores presses, but keeps the focus, so
+   * the keys meant for it never reach the control beside it.
+   */
+  busy?: boolean;
+  /** Not available (for another reason than its own work). */
+  disabled?: boolean;
+  onClick(event: MouseEvent<HTMLButtonElement>): void;
+};
+
+// A button that starts a piece of work and waits for it.
+export function ActionButton({ busy = false, disabled = false, onClick, ...rest }: ActionButtonProps) {
+  return (
+    <button
+      {...rest}
+      type="button"
+      disabled={disabled && !busy}
+      aria-disabled={busy || undefined}
+      // Like a disabled button, a busy one lets no click through to the blocks around it.
+      onClick={busy ? (event) => event.stopPropagation() : onClick}
+    />
   );
 }
 

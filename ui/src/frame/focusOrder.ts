@@ -47,10 +47,26 @@ export function menuItemAfterKey(key: string, current: number, count: number): n
 
 /**
  * The stop that takes the focus when the focused control goes away (removed or disabled), among
- * `count` stops of which `before` precede its place: the nearest one before it, so that the next
- * Tab goes on from where it was; the first stop when none precedes it; null when there are none.
+ * the stops of its dialog or page, of which `before` precede its place. `settles[i]` tells whether
+ * stop i is safe to land on: not a field, list or check box that the next Space, Enter or arrow
+ * key would change. The nearest stop before the place, so that the next Tab goes on from where it
+ * was; when that one is not safe, the nearest safe stop after the place (the one that took its
+ * place), else the nearest safe one before it; null when no stop is safe.
  */
-export function stopNearLostFocus(before: number, count: number): number | null {
-  if (count === 0) return null;
-  return before > 0 ? Math.min(before, count) - 1 : 0;
+export function stopNearLostFocus(settles: readonly boolean[], before: number): number | null {
+  const last = Math.min(before, settles.length) - 1;
+  if (last >= 0 && settles[last]) return last;
+  const after = settles.indexOf(true, last + 1);
+  if (after >= 0) return after;
+  const earlier = settles.lastIndexOf(true, last);
+  return last >= 0 && earlier >= 0 ? earlier : null;
+}
+
+/**
+ * Whether a key press is the keyboard at work, so that the focus it moves shows the focus ring: a
+ * modifier on its own, or a shortcut with Ctrl, Alt or Meta, is not.
+ */
+export function movesFocusByKey(press: KeyPress): boolean {
+  if (press.altKey || press.ctrlKey || press.metaKey) return false;
+  return !["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock"].includes(press.key);
 }

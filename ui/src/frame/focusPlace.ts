@@ -6,6 +6,24 @@ const FOCUSABLE =
   'textarea:not([disabled]), iframe, [tabindex]:not([tabindex="-1"])';
 export const MODAL = '[aria-modal="true"]';
 
+// Buttons of every kind: Space and Enter press them, and arrow keys do nothing.
+const PRESSED = ["button", "submit", "reset", "image"];
+
+/**
+ * Whether the next Space, Enter or arrow key would change the control's value: a text field, a
+ * check box, a radio button, a slider or a selection list.
+ */
+export function changesOnKey(element: Element): boolean {
+  if (element instanceof HTMLInputElement) return !PRESSED.includes(element.type);
+  return element instanceof HTMLSelectElement || element instanceof HTMLTextAreaElement || element.matches("[contenteditable]");
+}
+
+/** Whether the dialog box is the one drawn above all others, the one that takes the keyboard. */
+export function isTopmost(box: Element): boolean {
+  const open = document.querySelectorAll(MODAL);
+  return open[open.length - 1] === box;
+}
+
 /** The controls inside `scope` that Tab reaches, in document order. */
 export function tabStops(scope: Element): HTMLElement[] {
   return [...scope.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
@@ -42,7 +60,8 @@ function scopeOf(place: Range): Element {
 
 /**
  * Focuses the control while it can hold the focus; otherwise the tab stop nearest to its place in
- * its dialog or page (`stopNearLostFocus`), without scrolling, so the next Tab goes on from there.
+ * its dialog or page that no key would change (`stopNearLostFocus`), without scrolling, so the
+ * next Tab goes on from there; the dialog box itself when it has no such stop.
  */
 export function refocus({ control, place }: FocusPlace): void {
   if (canHoldFocus(control)) {
@@ -50,8 +69,10 @@ export function refocus({ control, place }: FocusPlace): void {
     return;
   }
   if (!place.startContainer.isConnected) return;
-  const stops = tabStops(scopeOf(place));
+  const scope = scopeOf(place);
+  const stops = tabStops(scope);
   const before = stops.filter((stop) => place.comparePoint(stop, 0) < 0).length;
-  const index = stopNearLostFocus(before, stops.length);
+  const index = stopNearLostFocus(stops.map((stop) => !changesOnKey(stop)), before);
   if (index !== null) stops[index].focus({ preventScroll: true });
+  else if (scope instanceof HTMLElement && scope.matches(MODAL)) scope.focus({ preventScroll: true });
 }

@@ -1,11 +1,6 @@
 import { useEffect, useRef, useState, type RefObject } from "react";
 import { tabDirection, trappedTabStop } from "./focusOrder";
-import { MODAL, placeOf, refocus, tabStops, type FocusPlace } from "./focusPlace";
-
-function isTopmost(box: Element): boolean {
-  const open = document.querySelectorAll(MODAL);
-  return open[open.length - 1] === box;
-}
+import { isTopmost, MODAL, placeOf, refocus, tabStops, type FocusPlace } from "./focusPlace";
 
 // The control that opened each dialog box. A dialog opened from another one that closes meanwhile
 // (About gives way to Licences) hands focus on to the control that opened the first.

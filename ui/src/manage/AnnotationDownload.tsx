@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { RunStatus } from "../frame/controls";
+import { ActionButton, RunStatus } from "../frame/controls";
 import { isWorking } from "../frame/taskProgress";
 import type { ManageModel } from "./useManageTab";
 
@@ -23,14 +23,14 @@ export function AnnotationDownload({ model }: { model: ManageModel }) {
   return (
     <>
       <div>
-        <button
-          type="button"
+        <ActionButton
           className="selection-action-button"
+          busy={working}
           disabled={!ready}
           onClick={() => selection.downloadAnnotationFiles(target)}
         >
           {label}
-        </button>
+        </ActionButton>
       </div>
       <RunStatus run={job.run} />
     </>

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { ErrorText } from "../frame/TaskViews";
-import { Checkbox, TextInput } from "../frame/controls";
+import { ActionButton, Checkbox, TextInput } from "../frame/controls";
 import { GalleryList } from "./GalleryList";
 import type { ManageModel } from "./useManageTab";
 
@@ -12,9 +12,9 @@ export function GalleriesCard({ model }: { model: ManageModel }) {
     <section className="card">
       <h2>{t("galleries.sectionTitle")}</h2>
       <div className="row">
-        <button type="button" onClick={() => void list.refresh()} disabled={list.loading || !model.keySet}>
+        <ActionButton busy={list.loading} disabled={!model.keySet} onClick={() => void list.refresh()}>
           {list.loading ? t("galleries.refreshing") : t("galleries.refresh")}
-        </button>
+        </ActionButton>
       </div>
       {hasGalleries && (
         <>

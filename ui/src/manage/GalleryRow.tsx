@@ -1,5 +1,6 @@
 import { Fragment, useLayoutEffect, useRef, type KeyboardEvent, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
+import { ActionButton } from "../frame/controls";
 import { hasClientReference } from "./galleryFilter";
 import { rowStateItems } from "./rowState";
 import type { GallerySummary } from "./types";
@@ -78,9 +79,9 @@ export function GalleryRow({ gallery: g, top, height, active, deleting, onOpen, 
           ))}
         </span>
       </div>
-      <button type="button" onClick={onDeleteClick} disabled={deleting}>
+      <ActionButton busy={deleting} onClick={onDeleteClick}>
         {deleting ? t("galleries.deleting") : t("galleries.delete")}
-      </button>
+      </ActionButton>
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { Checkbox, PickRow, RunStatus, TextInput } from "../frame/controls";
+import { ActionButton, Checkbox, PickRow, RunStatus, TextInput } from "../frame/controls";
 import { isWorking } from "../frame/taskProgress";
 import type { ManageModel } from "./useManageTab";
 
@@ -30,14 +30,14 @@ export function SelectionExport({ model }: { model: ManageModel }) {
         />
       )}
       <div>
-        <button
-          type="button"
+        <ActionButton
           className="primary selection-action-button"
+          busy={working}
           disabled={!ready}
           onClick={() => selection.exportSelection(target)}
         >
           {working ? t("selections.running") : t("selections.run")}
-        </button>
+        </ActionButton>
       </div>
       <RunStatus run={job.run} />
     </>

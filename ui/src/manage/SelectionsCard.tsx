@@ -2,7 +2,7 @@ import { useTranslation } from "react-i18next";
 import { ExternalLink } from "../frame/links";
 import { ErrorText, LogBox } from "../frame/TaskViews";
 import { AnnotationDownload } from "./AnnotationDownload";
-import { PickRow } from "../frame/controls";
+import { ActionButton, PickRow } from "../frame/controls";
 import { SelectionExport } from "./SelectionExport";
 import type { ManageModel } from "./useManageTab";
 
@@ -24,13 +24,9 @@ export function SelectionsCard({ model }: { model: ManageModel }) {
       {activeSummary && activeSummary.lockedAt != null && (
         <div className="notice">
           <span>{t("selections.lockedNotice")}</span>
-          <button
-            type="button"
-            onClick={() => unlocking.ask(activeSummary)}
-            disabled={unlocking.runningIds.has(activeSummary.id)}
-          >
+          <ActionButton busy={unlocking.runningIds.has(activeSummary.id)} onClick={() => unlocking.ask(activeSummary)}>
             {unlocking.runningIds.has(activeSummary.id) ? t("galleries.unlocking") : t("galleries.unlock")}
-          </button>
+          </ActionButton>
         </div>
       )}
       {unlocking.error !== null && <ErrorText failure={unlocking.error} />}

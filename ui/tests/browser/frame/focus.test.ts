@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { start } from "./session";
+import { en, openManage, openWithFolders, photo, summary } from "../manage/manageApp";
+import { start, track } from "./session";
 
 /** What has the focus: its accessible label or text, and whether it is inside the open dialog. */
 function focused(page: Page) {
@@ -12,6 +13,15 @@ function focused(page: Page) {
     };
   });
 }
+
+/** The focused element's outline colour when it draws the 2px focus ring, else "none". */
+function ring(page: Page) {
+  return page.evaluate(() => {
+    const style = getComputedStyle(document.activeElement as HTMLElement);
+    return style.outlineStyle !== "none" && style.outlineWidth === "2px" ? style.outlineColor : "none";
+  });
+}
+const RING = "rgb(47, 111, 237)";
 
 async function tabStopsOfDialog(page: Page) {
   return page.locator('[role="dialog"]').evaluate((dialog) =>
@@ -75,6 +85,19 @@ describe("modal focus", () => {
 });
 
 describe("header menu", () => {
+  it("closes when Shift+Tab takes the focus out before its trigger, as when Tab takes it out after the items", async () => {
+    const app = await start();
+    const { page } = app;
+    await page.getByRole("button", { name: "Menu" }).focus();
+    await page.keyboard.press("Enter");
+    expect((await focused(page)).name).toBe("Settings");
+    await page.keyboard.press("Shift+Tab");
+    expect((await focused(page)).name).toBe("Menu");
+    expect(await page.locator(".menu-list").count()).toBe(1);
+    await page.keyboard.press("Shift+Tab");
+    expect(await page.locator(".menu-list").count()).toBe(0);
+  });
+
   it("opens with focus on the first item; arrows, Home and End move between items; Escape returns to the trigger", async () => {
     const app = await start();
     const { page } = app;
@@ -99,5 +122,73 @@ describe("header menu", () => {
     await page.keyboard.press("Escape");
     expect(await page.locator(".menu-list").count()).toBe(0);
     expect((await focused(page)).name).toBe("Menu");
+  });
+});
+
+describe("focus ring", () => {
+  it("shows on every focus a key moves, in a dialog opened with the mouse and in the menu, in both schemes", async () => {
+    for (const colorScheme of ["light", "dark"] as const) {
+      const app = await start({ colorScheme });
+      const { page } = app;
+      await page.getByRole("button", { name: "Menu" }).click();
+      await page.getByRole("menuitem", { name: "About" }).click();
+      await page.locator(".about-modal").waitFor();
+      await page.keyboard.press("Shift+Tab");
+      expect(await focused(page), colorScheme).toEqual({ name: "Licenses", inDialog: true });
+      expect(await ring(page), colorScheme).toBe(RING);
+      await page.keyboard.press("Tab");
+      expect((await focused(page)).name).toBe("Close");
+      expect(await ring(page), colorScheme).toBe(RING);
+      await page.keyboard.press("Escape");
+      expect(await ring(page), colorScheme).toBe(RING);
+
+      await page.keyboard.press("Enter");
+      expect((await focused(page)).name).toBe("Settings");
+      expect(await ring(page), colorScheme).toBe(RING);
+      await page.keyboard.press("ArrowDown");
+      expect((await focused(page)).name).toBe("About");
+      expect(await ring(page), colorScheme).toBe(RING);
+      // A pointer press hides it again.
+      await page.locator("h1").click();
+      await page.getByRole("button", { name: "Menu" }).focus();
+      expect(await ring(page), colorScheme).toBe("none");
+      await app.close();
+    }
+  });
+});
+
+describe("stacked dialogs", () => {
+  it("only the topmost takes Escape and Tab: the conflict dialog over Settings keeps both open", async () => {
+    const app = await track(
+      openManage([summary("a")], {
+        storage: { "quillmere:gallery-source-folders": '{"a":"/src/a"}' },
+        answers: {
+          fetch_selections: { value: [photo("a.jpg")] },
+          "plugin:dialog|open": { value: "/out" },
+          precheck_export_conflicts: { hold: true },
+        },
+      }),
+    );
+    const { page } = app;
+    await openWithFolders(app, "Gallery a");
+    await page.locator("button.selection-action-button.primary").click();
+    await expect.poll(() => app.heldCount("precheck_export_conflicts")).toBe(1);
+    await page.getByRole("button", { name: "Menu" }).click();
+    await page.getByRole("menuitem", { name: "Settings" }).click();
+    await page.locator(".settings-modal").waitFor();
+    await app.resolveHeld("precheck_export_conflicts", ["a.jpg"]);
+    const conflict = page.locator(".modal:not(.settings-modal)");
+    await conflict.waitFor();
+    for (const key of ["Escape", "Tab", "Escape", "Shift+Tab", "Shift+Tab", "Escape"]) {
+      await page.keyboard.press(key);
+      expect(await page.locator(".settings-modal").count(), key).toBe(1);
+      expect(await conflict.count(), key).toBe(1);
+      expect(await conflict.evaluate((box) => box.contains(document.activeElement)), key).toBe(true);
+    }
+    await conflict.getByRole("button", { name: en("selections.conflictCancel") }).click();
+    await conflict.waitFor({ state: "detached" });
+    expect((await focused(page)).inDialog).toBe(true);
+    await page.keyboard.press("Escape");
+    expect(await page.locator(".modal").count()).toBe(0);
   });
 });

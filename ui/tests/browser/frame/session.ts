@@ -14,3 +14,9 @@ export async function start(options: OpenAppOptions = {}): Promise<App> {
 }
 
 export const UNAUTHORIZED = { code: "unauthorized" };
+
+/** An app opened by another helper, closed after the test like one from start(). */
+export async function track(opening: Promise<App>): Promise<App> {
+  current = await opening;
+  return current;
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { menuItemAfterKey, stopNearLostFocus, tabDirection, trappedTabStop } from "../../../src/frame/focusOrder";
+import { menuItemAfterKey, movesFocusByKey, stopNearLostFocus, tabDirection, trappedTabStop } from "../../../src/frame/focusOrder";
 
 describe("trappedTabStop", () => {
   it.each([
@@ -46,14 +46,36 @@ describe("tabDirection", () => {
 });
 
 describe("stopNearLostFocus", () => {
+  // Stops as letters: "b" a button or link that no key changes, "f" a field, list or check box.
   it.each([
-    [2, 5, 1],
-    [5, 5, 4],
-    [0, 5, 0],
-    [7, 5, 4],
-    [0, 0, null],
-    [1, 1, 0],
-  ])("with %d of %d stops before the lost control, focus goes to %s", (before, count, stop) => {
-    expect(stopNearLostFocus(before, count)).toBe(stop);
+    ["bbbbb", 2, 1],
+    ["bbbbb", 5, 4],
+    ["bbbbb", 0, 0],
+    ["bbbbb", 7, 4],
+    ["", 0, null],
+    ["b", 1, 0],
+    // A field just before the lost control: the stop that took its place.
+    ["bffbb", 3, 3],
+    ["bbf", 3, 1],
+    ["fbb", 1, 1],
+    ["ff", 1, null],
+    ["fffb", 0, 3],
+  ])("stops %j with %d before the lost control: focus goes to %s", (stops, before, stop) => {
+    expect(stopNearLostFocus([...stops].map((kind) => kind === "b"), before)).toBe(stop);
+  });
+});
+
+describe("movesFocusByKey", () => {
+  const plain = { key: "Tab", code: "Tab", shiftKey: false, altKey: false, ctrlKey: false, metaKey: false };
+  it.each([
+    ["Tab", {}, true],
+    ["Shift+Tab from X11", { key: "Unidentified", shiftKey: true }, true],
+    ["Space", { key: " ", code: "Space" }, true],
+    ["Escape", { key: "Escape", code: "Escape" }, true],
+    ["Shift alone", { key: "Shift", code: "ShiftLeft", shiftKey: true }, false],
+    ["Ctrl+C", { key: "c", code: "KeyC", ctrlKey: true }, false],
+    ["Alt+Tab", { altKey: true }, false],
+  ])("%s", (_name, change, keyboard) => {
+    expect(movesFocusByKey({ ...plain, ...change })).toBe(keyboard);
   });
 });
