@@ -41,7 +41,7 @@ void resample_rows(GreyView source, const BilinearAxis& x_axis, const BilinearAx
     interpolated_row = y_axis.index[yk];
     const double ay = y_axis.frac[yk];
     const double ry = y_axis.rest[yk];
-    std::uint8_t* out = target + yk * width;
+    std::uint8_t* out = target + static_cast<std::size_t>(y - row_begin) * width;
     for (std::size_t x = 0; x < width; ++x) {
       const double v = ry * top[x] + ay * bottom[x];
       out[x] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));

@@ -39,8 +39,8 @@ inline std::uint8_t bilinear_pixel(double p00, double p10, double p01, double p1
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
 }
 
-// Rows [row_begin, row_end) of `source` resampled to target_width x target_height into `target`
-// (rows target_width bytes apart). Source sides must be at least 2.
+// Rows [row_begin, row_end) of `source` resampled to target_width x target_height into `target`,
+// which holds row `row_begin` first (rows target_width bytes apart). Source sides must be at least 2.
 void resample_rows(GreyView source, const BilinearAxis& x_axis, const BilinearAxis& y_axis, std::uint8_t* target,
                    int target_width, int row_begin, int row_end) noexcept;
 

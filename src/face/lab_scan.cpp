@@ -91,32 +91,47 @@ std::vector<CandidateList> LabScanner::scan(GreyView image, const std::vector<La
 void LabScanner::scan_level(GreyView image, int level_width, int level_height, float scale,
                             const std::vector<LabStage>& branches, const ScanSettings& settings,
                             Threads threads, std::vector<CandidateList>& out) {
-  const GreyView level = resample_level(image, level_width, level_height, threads);
-  compute_lab_codes(level, threads);
-  scan_windows(level, scale, branches, settings, threads, out);
+  const auto step_y = static_cast<std::size_t>(settings.step_y);
+  const std::size_t window_rows = static_cast<std::size_t>(level_height - kWindowSize) / step_y + 1;
+  const auto band_rows = static_cast<std::size_t>(std::max(settings.band_rows, 1));
+  const std::size_t rows_per_band = std::max<std::size_t>(1, band_rows / step_y);
+  for (WindowRows rows{0, 0}; rows.first < window_rows; rows.first = rows.last) {
+    rows.last = std::min(window_rows, rows.first + rows_per_band);
+    const auto row_begin = static_cast<int>(rows.first * step_y);
+    const auto row_end = static_cast<int>((rows.last - 1) * step_y) + kWindowSize;
+    const GreyView band = resample_band(image, level_width, level_height, row_begin, row_end, threads);
+    compute_lab_codes(band, threads);
+    scan_windows(band, rows, scale, branches, settings, threads, out);
+  }
 }
 
-GreyView LabScanner::resample_level(GreyView image, int level_width, int level_height, Threads threads) {
-  if (level_width == image.width && level_height == image.height) return image;
+GreyView LabScanner::resample_band(GreyView image, int level_width, int level_height, int row_begin, int row_end,
+                                   Threads threads) {
+  const int band_height = row_end - row_begin;
+  if (level_width == image.width && level_height == image.height) {
+    return GreyView{image.pixels + static_cast<std::size_t>(row_begin) * image.stride, level_width, band_height,
+                    image.stride};
+  }
   const auto width = static_cast<std::size_t>(level_width);
-  const auto height = static_cast<std::size_t>(level_height);
-  level_.resize(width * height);
+  level_.resize(width * static_cast<std::size_t>(band_height));
   const BilinearAxis x_axis(image.width, level_width);
   const BilinearAxis y_axis(image.height, level_height);
-  parallel_for(band_count(height), threads, 1, [&](std::size_t first, std::size_t last) {
-    const auto begin = static_cast<int>(first * kRowsPerItem);
-    const int end = std::min(level_height, static_cast<int>(last * kRowsPerItem));
-    resample_rows(image, x_axis, y_axis, level_.data(), level_width, begin, end);
+  const auto items = band_count(static_cast<std::size_t>(band_height));
+  parallel_for(items, threads, 1, [&](std::size_t first, std::size_t last) {
+    const int begin = row_begin + static_cast<int>(first * kRowsPerItem);
+    const int end = std::min(row_end, row_begin + static_cast<int>(last * kRowsPerItem));
+    resample_rows(image, x_axis, y_axis, level_.data() + static_cast<std::size_t>(begin - row_begin) * width,
+                  level_width, begin, end);
   });
-  return GreyView{level_.data(), level_width, level_height, width};
+  return GreyView{level_.data(), level_width, band_height, width};
 }
 
 // Band by band: horizontal triple sums, 3x3 block sums, then one bit per neighbouring block
 // whose sum the centre block reaches. A band of code rows [begin, end) reads block rows
 // [begin, end + 6] and so image rows [begin, end + 8].
-void LabScanner::compute_lab_codes(GreyView level, Threads threads) {
-  const auto width = static_cast<std::size_t>(level.width);
-  const auto height = static_cast<std::size_t>(level.height);
+void LabScanner::compute_lab_codes(GreyView rows, Threads threads) {
+  const auto width = static_cast<std::size_t>(rows.width);
+  const auto height = static_cast<std::size_t>(rows.height);
   const std::size_t code_rows = height - 8;
   const std::size_t code_cols = width - 8;
   const std::size_t block_cols = width - 2;
@@ -131,7 +146,7 @@ void LabScanner::compute_lab_codes(GreyView level, Threads threads) {
       triples.resize((block_count + 2) * width);
       blocks.resize(block_count * width);
       for (std::size_t r = 0; r < block_count + 2; ++r) {
-        triple_sums(level.pixels + (begin + r) * level.stride, width, triples.data() + r * width);
+        triple_sums(rows.pixels + (begin + r) * rows.stride, width, triples.data() + r * width);
       }
       for (std::size_t r = 0; r < block_count; ++r) {
         const std::int16_t* t0 = triples.data() + r * width;
@@ -146,10 +161,9 @@ void LabScanner::compute_lab_codes(GreyView level, Threads threads) {
 }
 
 // One item per window row; hits are gathered per row and appended in row order.
-void LabScanner::scan_windows(GreyView level, float scale, const std::vector<LabStage>& branches,
+void LabScanner::scan_windows(GreyView band, WindowRows rows, float scale, const std::vector<LabStage>& branches,
                               const ScanSettings& settings, Threads threads, std::vector<CandidateList>& out) {
-  const auto width = static_cast<std::size_t>(level.width);
-  const auto height = static_cast<std::size_t>(level.height);
+  const auto width = static_cast<std::size_t>(band.width);
   std::vector<std::vector<std::size_t>> offsets(branches.size());
   for (std::size_t b = 0; b < branches.size(); ++b) {
     for (std::size_t k = 0; k < branches[b].size(); ++k) {
@@ -158,8 +172,9 @@ void LabScanner::scan_windows(GreyView level, float scale, const std::vector<Lab
   }
   const float side_f = static_cast<float>(kWindowSize) / scale;
   const auto side = static_cast<std::int32_t>(static_cast<double>(side_f) + 0.5);
-  const std::size_t window_rows = (height - kWindowSize) / static_cast<std::size_t>(settings.step_y) + 1;
-  row_hits_.resize(std::max(row_hits_.size(), window_rows));
+  const auto step_y = static_cast<std::size_t>(settings.step_y);
+  const std::size_t band_rows = rows.last - rows.first;
+  row_hits_.resize(std::max(row_hits_.size(), band_rows));
   const std::size_t step_x = static_cast<std::size_t>(settings.step_x);
   const std::size_t window_cols = (width - kWindowSize) / step_x + 1;
   // Buffers of one range of window rows.
@@ -174,8 +189,9 @@ void LabScanner::scan_windows(GreyView level, float scale, const std::vector<Lab
     for (CandidateList& list : hits) list.clear();
     scratch.scores.resize(window_cols);
     scratch.contrast.assign(window_cols, -1);  // unknown until a branch accepts the window
-    const std::size_t y = row * static_cast<std::size_t>(settings.step_y);
-    const auto by = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(y) / scale) + 0.5);
+    const std::size_t y = row * step_y;  // in the band
+    const std::size_t level_y = (rows.first + row) * step_y;
+    const auto by = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(level_y) / scale) + 0.5);
     for (std::size_t b = 0; b < branches.size(); ++b) {
       scratch.active.resize(window_cols);
       for (std::size_t w = 0; w < window_cols; ++w) scratch.active[w] = static_cast<std::uint32_t>(w);
@@ -183,18 +199,18 @@ void LabScanner::scan_windows(GreyView level, float scale, const std::vector<Lab
       for (const std::uint32_t w : scratch.active) {
         const std::size_t x = w * step_x;
         std::int8_t& contrast = scratch.contrast[w];
-        if (contrast < 0) contrast = has_contrast(level.pixels + y * level.stride + x, level.stride) ? 1 : 0;
+        if (contrast < 0) contrast = has_contrast(band.pixels + y * band.stride + x, band.stride) ? 1 : 0;
         if (contrast == 0) continue;
         const auto bx = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(x) / scale) + 0.5);
         hits[b].push_back(Candidate{bx, by, side, side, static_cast<double>(scratch.scores[w])});
       }
     }
   };
-  parallel_for(window_rows, threads, 1, [&](std::size_t first, std::size_t last) {
+  parallel_for(band_rows, threads, 1, [&](std::size_t first, std::size_t last) {
     RowScratch scratch;
     for (std::size_t row = first; row < last; ++row) scan_row(row, scratch);
   });
-  for (std::size_t row = 0; row < window_rows; ++row) {
+  for (std::size_t row = 0; row < band_rows; ++row) {
     for (std::size_t b = 0; b < branches.size(); ++b) {
       out[b].insert(out[b].end(), row_hits_[row][b].begin(), row_hits_[row][b].end());
     }

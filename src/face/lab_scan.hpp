@@ -18,31 +18,44 @@ struct ScanSettings {
   float factor = 0.8F;
   int step_x = 4;
   int step_y = 4;
+  // Level rows resampled and coded at once (plus the window's overlap); the results do not
+  // depend on it, only the memory held does.
+  int band_rows = 1024;
 };
 
 // The sliding-window level of the cascade: builds the image pyramid, computes the LAB codes of
 // every level and runs each branch's boosted classifier over the windows. Returns one candidate
-// list per branch, ordered by (level, y, x). Keeps its buffers between calls.
+// list per branch, ordered by (level, y, x). A level is resampled and coded in bands of rows, so
+// only a band of it is held at once. Keeps its buffers between calls.
 class LabScanner {
  public:
   std::vector<CandidateList> scan(GreyView image, const std::vector<LabStage>& branches, const ScanSettings& settings,
                                   Threads threads);
 
  private:
+  // Window rows [first, last) of one level: window row r starts at level row r * step_y.
+  struct WindowRows {
+    std::size_t first = 0;
+    std::size_t last = 0;
+  };
+
   void scan_level(GreyView image, int level_width, int level_height, float scale,
                   const std::vector<LabStage>& branches, const ScanSettings& settings, Threads threads,
                   std::vector<CandidateList>& out);
-  // The level image: `image` itself at its own size, else resampled into level_.
-  GreyView resample_level(GreyView image, int level_width, int level_height, Threads threads);
-  // The LAB code of every window position of the level into codes_, rows `level.width` apart.
-  void compute_lab_codes(GreyView level, Threads threads);
-  // Each branch's classifier over the windows of the level, appending the hits to `out`.
-  void scan_windows(GreyView level, float scale, const std::vector<LabStage>& branches, const ScanSettings& settings,
-                    Threads threads, std::vector<CandidateList>& out);
+  // Level rows [row_begin, row_end): rows of `image` itself at its own size, else resampled into level_.
+  GreyView resample_band(GreyView image, int level_width, int level_height, int row_begin, int row_end,
+                         Threads threads);
+  // The LAB code of every window position of `rows` (a band of a level) into codes_, rows
+  // `rows.width` apart.
+  void compute_lab_codes(GreyView rows, Threads threads);
+  // Each branch's classifier over the windows of `rows`, whose first row `band` starts at,
+  // appending the hits to `out`.
+  void scan_windows(GreyView band, WindowRows rows, float scale, const std::vector<LabStage>& branches,
+                    const ScanSettings& settings, Threads threads, std::vector<CandidateList>& out);
 
   std::vector<std::uint8_t> level_;
   std::vector<std::uint8_t> codes_;
-  std::vector<std::vector<CandidateList>> row_hits_;  // [window row][branch]
+  std::vector<std::vector<CandidateList>> row_hits_;  // [window row of the band][branch]
 };
 
 }  // namespace quillmere::face

@@ -10,7 +10,8 @@ namespace {
 // Bytes held for each pixel of the fitted photo, besides the photo itself.
 constexpr double kRgbaBytes = 4.0;     // the RGBA copy the mark is drawn on
 constexpr double kMarkBytes = 4.0;     // an RGBA mark, for each pixel of its box
-constexpr double kFaceBytes = 12.0;    // the face search: its grey copy, planes and candidates (11 to 12 measured)
+// The face search: its grey copy, a band of each enlarged level and the candidates (2.3 measured).
+constexpr double kFaceBytes = 4.0;
 constexpr double kEncodeBytes = 3.0;   // the JPEG as it grows, and its copy
 constexpr double kSlackBytes = 16.0 * 1024 * 1024;  // rows, tables, the thumbnail, the font
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include <embedded/face_model.hpp>
+
 #include "core/worker_pool.hpp"
+#include "face/face_model.hpp"
 #include "face/face_service.hpp"
+#include "face/lab_scan.hpp"
 #include "face/pgm.hpp"
 #include "fixtures.hpp"
 
@@ -96,6 +101,54 @@ TEST_P(FixtureTest, ThreadCountDoesNotChangeResults) {
       EXPECT_EQ(a[i].y, b[i].y);
       EXPECT_EQ(a[i].width, b[i].width);
       EXPECT_EQ(a[i].score, b[i].score);
+    }
+  }
+}
+
+// A level scanned band by band yields exactly the candidates of the level scanned at once: bands
+// far smaller than a face put every face across several band edges, and steps that do not divide
+// the band leave uneven overlaps. Scale 1 scans the image's own rows rather than a resampled copy.
+TEST_P(FixtureTest, BandedScanFindsWhatTheWholeLevelFinds) {
+  const GreyPicture picture = load_picture(GetParam());
+  const GreyView view{picture.pixels.data(), picture.width, picture.height, static_cast<std::size_t>(picture.width)};
+  const auto model = parse_face_model(embedded::face_model());
+  ASSERT_TRUE(model.has_value()) << model.error();
+  struct Case {
+    const char* name;
+    float max_scale;
+    int step_y;
+    int band_rows;
+  };
+  const Case cases[] = {
+      {"smallest face 20, bands of 64 rows", 2.0F, 4, 64},
+      {"smallest face 20, one window row a band", 2.0F, 4, 1},
+      {"smallest face 40, step 3, bands of 50 rows", 1.0F, 3, 50},
+  };
+  for (const Case& c : cases) {
+    ScanSettings whole;
+    whole.max_scale = c.max_scale;
+    whole.step_y = c.step_y;
+    whole.band_rows = 1 << 30;
+    ScanSettings banded = whole;
+    banded.band_rows = c.band_rows;
+    LabScanner scanner;
+    const auto expected = scanner.scan(view, model->lab_branches, whole, Threads{3});
+    const auto actual = scanner.scan(view, model->lab_branches, banded, Threads{3});
+    ASSERT_EQ(actual.size(), expected.size()) << c.name;
+    std::size_t found = 0;
+    for (std::size_t b = 0; b < expected.size(); ++b) {
+      found += expected[b].size();
+      ASSERT_EQ(actual[b].size(), expected[b].size()) << c.name << " branch " << b;
+      for (std::size_t i = 0; i < expected[b].size(); ++i) {
+        const Candidate& e = expected[b][i];
+        const Candidate& a = actual[b][i];
+        EXPECT_EQ((std::array{a.x, a.y, a.width, a.height}), (std::array{e.x, e.y, e.width, e.height}))
+            << c.name << " branch " << b << " #" << i;
+        EXPECT_EQ(a.score, e.score) << c.name << " branch " << b << " #" << i;
+      }
+    }
+    if (GetParam() == "grace_hopper") {
+      EXPECT_GT(found, 0U) << c.name;
     }
   }
 }

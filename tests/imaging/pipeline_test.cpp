@@ -294,6 +294,7 @@ TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
       // 151 MP RGB kept at its size with the largest mark, and fitted with a face search.
       {"151 MP baseline", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {0, 1.0F, false}, true},
       {"151 MP baseline, faces", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {4000, 0.2F, true}, true},
+      {"151 MP baseline, faces at its size", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {0, 0.2F, true}, true},
       {"151 MP progressive 4:4:4", {14204, 10652, 3, kMp151 * 3, kMp151 * 6}, {0, 0.2F, false}, true},
       {"151 MP progressive 4:4:4 fitted", {14204, 10652, 3, kMp151 * 3 / 16, kMp151 * 6}, {2048, 0.2F, false}, true},
       // 529 MB of grey, whose RGBA copy alone is 2.1 GB at its size.
@@ -304,7 +305,7 @@ TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
     const auto refusal = photo_memory_refusal(c.plan, c.work);
     EXPECT_EQ(!refusal.has_value(), c.fits) << c.name << ": " << photo_peak_bytes(c.plan, c.work) << " bytes";
   }
-  const auto grey = photo_memory_refusal(cases[4].plan, cases[4].work);
+  const auto grey = photo_memory_refusal(cases[5].plan, cases[5].work);
   ASSERT_TRUE(grey.has_value());
   EXPECT_NE(grey->find("image of 23000x23000 would hold about "), std::string::npos) << *grey;
   EXPECT_NE(grey->find("above the limit of 2147483648 bytes one photo may use"), std::string::npos) << *grey;
