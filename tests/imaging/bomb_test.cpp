@@ -12,6 +12,7 @@
 
 #include "core/records/watermark_preset.hpp"
 #include "fixture_images.hpp"
+#include "plain_preset.hpp"
 #include "imaging/photo_pipeline.hpp"
 #include "imaging/resample.hpp"
 #include "support/temp_dir.hpp"
@@ -30,6 +31,7 @@ namespace quillmere::imaging {
 namespace {
 
 using testing::TempDir;
+using testing::plain_preset;
 
 #ifdef QUILLMERE_COUNTS_HEAP
 std::atomic<std::int64_t> heap_now{0};
@@ -91,15 +93,6 @@ std::vector<std::uint8_t> webp_claiming(std::uint32_t width, std::uint32_t heigh
   put_le32(file, static_cast<std::uint32_t>(chunk.size()));
   file.insert(file.end(), chunk.begin(), chunk.end());
   return file;
-}
-
-WatermarkPreset plain_preset() {
-  WatermarkPreset preset;
-  preset.content = {WatermarkContent::Kind::Text, "Q"};
-  preset.opacity = 0.5F;
-  preset.scale = 0.1F;
-  preset.max_dimension = 2048;
-  return preset;
 }
 
 TEST(ImageBombs, FailFromTheHeaderWithABoundedHeap) {

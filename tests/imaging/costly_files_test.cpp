@@ -10,6 +10,7 @@
 
 #include "core/records/watermark_preset.hpp"
 #include "fixture_images.hpp"
+#include "plain_preset.hpp"
 #include "imaging/decode.hpp"
 #include "imaging/image.hpp"
 #include "imaging/photo_pipeline.hpp"
@@ -19,15 +20,7 @@ namespace quillmere::imaging {
 namespace {
 
 using testing::TempDir;
-
-WatermarkPreset plain_preset() {
-  WatermarkPreset preset;
-  preset.content = {WatermarkContent::Kind::Text, "Q"};
-  preset.opacity = 0.5F;
-  preset.scale = 0.1F;
-  preset.max_dimension = 2048;
-  return preset;
-}
+using testing::plain_preset;
 
 Raster8 gradient(std::uint32_t width, std::uint32_t height, std::uint8_t channels) {
   Raster8 raster(width, height, channels);

@@ -103,21 +103,35 @@ std::vector<jpeg_scan_info> scan_script(int components, int count) {
   return scans;
 }
 
+// A libjpeg compressor writing to a new file, set to libjpeg's defaults for the image.
+struct JpegWriter {
+  File file;
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+
+  JpegWriter(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, int components,
+             J_COLOR_SPACE space, int quality)
+      : file(open_for_writing(path)) {
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file.get());
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+  }
+  JpegWriter(const JpegWriter&) = delete;
+  JpegWriter& operator=(const JpegWriter&) = delete;
+  ~JpegWriter() { jpeg_destroy_compress(&info); }
+};
+
 void write_jpeg_with(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, int components,
                      J_COLOR_SPACE space, const std::uint8_t* pixels, const std::vector<std::uint8_t>& exif,
                      std::optional<ProgressiveJpeg> progressive = std::nullopt) {
-  File file = open_for_writing(path);
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, file.get());
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = components;
-  info.in_color_space = space;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
+  JpegWriter writer(path, width, height, components, space, 95);
+  jpeg_compress_struct& info = writer.info;
   std::vector<jpeg_scan_info> scans;
   if (progressive) {
     if (!progressive->subsampled) {
@@ -140,7 +154,6 @@ void write_jpeg_with(const std::filesystem::path& path, std::uint32_t width, std
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
 }
 
 }  // namespace
@@ -158,18 +171,8 @@ void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Ra
 
 void write_solid_jpeg(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                       const std::vector<std::uint8_t>& rgb, JpegForm form) {
-  File file = open_for_writing(path);
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, file.get());
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);  // 4:2:0
-  jpeg_set_quality(&info, 90, TRUE);
+  JpegWriter writer(path, width, height, 3, JCS_RGB, 90);  // 4:2:0
+  jpeg_compress_struct& info = writer.info;
   if (!form.subsampled) {
     info.comp_info[0].h_samp_factor = 1;
     info.comp_info[0].v_samp_factor = 1;
@@ -181,7 +184,6 @@ void write_solid_jpeg(const std::filesystem::path& path, std::uint32_t width, st
   JSAMPROW row = line.data();
   while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, &row, 1);
   jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
 }
 
 void write_cmyk_jpeg(const std::filesystem::path& path, const imaging::Raster8& rgb,
