@@ -156,6 +156,19 @@ void write_jpeg_with(const std::filesystem::path& path, std::uint32_t width, std
   jpeg_finish_compress(&info);
 }
 
+// Grey or RGB samples of `bits` each, stored pixel after pixel, with an unassociated alpha
+// sample for 2 or 4 channels.
+void set_interleaved_samples(TIFF* tiff, unsigned bits, std::uint16_t channels) {
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  if (channels == 2 || channels == 4) {
+    std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+}
+
 }  // namespace
 
 void write_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels, const std::vector<std::uint8_t>& exif) {
@@ -372,14 +385,7 @@ void write_tiff(const std::filesystem::path& path, const imaging::Image& image, 
   std::vector<std::uint8_t> rows;  // the stored samples, row after row
   std::size_t stride = 0;
   if (layout == TiffLayout::Interleaved) {
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(image.is_16bit() ? 16 : 8));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    if (channels == 2 || channels == 4) {
-      std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    }
+    set_interleaved_samples(tiff, image.is_16bit() ? 16 : 8, channels);
     image.visit([&](const auto& raster) {
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(raster.samples().data());
       rows.assign(bytes, bytes + raster.sample_count() * sizeof(*raster.samples().data()));
@@ -463,14 +469,7 @@ void write_solid_tiff(const std::filesystem::path& path, std::uint32_t width, st
   const auto channels = static_cast<std::uint16_t>(pixel.size());
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits));
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-  if (channels == 2 || channels == 4) {
-    std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
-  }
+  set_interleaved_samples(tiff, bits, channels);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
   TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1);
   TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
