@@ -123,7 +123,6 @@ class App:
         # The driver checks the name and version that the application gives its session.
         options.set_capability("browserName", "Quillmere")
         options.set_capability("browserVersion", "1.3.0")
-        self.earlier_windows = set(self.x_windows())
         environment = dict(os.environ)
         environment.update(env or {})
         environment.setdefault("GDK_BACKEND", "x11")
@@ -245,20 +244,26 @@ class App:
         with open(self.picks, "a") as queue:
             queue.write(f"{path}\n")
 
-    @staticmethod
-    def x_windows():
-        """The visible top-level X windows of the app, of this start and of earlier ones still closing."""
-        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmere$"],
+    def app_pid(self):
+        """The process id of this start's application, the driver's child; None before it has started."""
+        pids = subprocess.run(["pgrep", "-P", str(self.service.process.pid), "-x", "quillmere"],
                               capture_output=True, text=True, check=False).stdout.split()
+        return pids[0] if pids else None
 
     def x_window(self):
         """This start's top-level X window, with the input focus on it: Xvfb runs no window manager to give it.
         The window of an earlier start may still be there while that process ends (a sanitizer build checks
-        for leaks first), and would take the keys."""
-        window = self.wait_for(lambda: next((w for w in self.x_windows() if w not in self.earlier_windows), None),
-                               "the app's window")
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-        return window
+        for leaks first), and would take the keys, so the window is found by the process that owns it (X
+        window ids are reused, so an earlier start's id may come back as this one's)."""
+        def window():
+            pid = self.app_pid()
+            if pid is None:
+                return []
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", pid, "--name", "^Quillmere$"],
+                                  capture_output=True, text=True, check=False).stdout.split()
+        found = self.wait_for(lambda: next(iter(window()), None), "the app's window")
+        subprocess.run(["xdotool", "windowfocus", "--sync", found], check=True)
+        return found
 
     def x_key(self, key):
         """Sends one key press through the X server (xdotool), as a keyboard would, to the app's window."""
