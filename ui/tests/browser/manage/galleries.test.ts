@@ -127,12 +127,14 @@ describe("gallery list", () => {
       list.evaluate((box) => {
         const edge = box.getBoundingClientRect().top + 1;
         const rows = [...box.querySelectorAll<HTMLElement>(".gallery-row")];
-        const row = rows.find((r) => r.getBoundingClientRect().top <= edge && r.getBoundingClientRect().bottom > edge)!;
-        return { label: row.getAttribute("aria-label"), at: row.getBoundingClientRect().top - box.getBoundingClientRect().top, height: row.offsetHeight };
+        const row = rows.find((r) => r.getBoundingClientRect().top <= edge && r.getBoundingClientRect().bottom > edge);
+        return row ? { label: row.getAttribute("aria-label"), at: row.getBoundingClientRect().top - box.getBoundingClientRect().top, height: row.offsetHeight } : null;
       });
     await list.evaluate((box) => (box.scrollTop = 12_000));
     await app.settled();
-    const before = await topRow();
+    // On a busy machine the rows of the new place may come a frame or more later.
+    await expect.poll(topRow).not.toBeNull();
+    const before = (await topRow())!;
     expect(before.height).toBeGreaterThan(56);
     await list.evaluate((box) => (box.scrollTop -= 150));
     await app.settled();
