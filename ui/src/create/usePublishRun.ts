@@ -1,6 +1,6 @@
 import { useCallback, useMemo, useRef, useState } from "react";
 import { publishGallery } from "../bridge/commands";
-import type { PublishedFrom, PublishHandover } from "../app/ops";
+import type { PublishedFrom, PublishHandover } from "../frame/tabContract";
 import {
   applyPublishAnswer,
   applyPublishFailure,
