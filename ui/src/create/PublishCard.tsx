@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
+import { ExternalLink } from "../bridge/ExternalLink";
 import { ActionButton } from "../frame/controls";
-import { ExternalLink } from "../frame/links";
 import type { InterruptedPublish } from "../frame/tabContract";
 import { ErrorText, LogBox, ProgressRow } from "../frame/TaskViews";
 import { useRevealWhile } from "../frame/useRevealWhile";
