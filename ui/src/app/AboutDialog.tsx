@@ -1,7 +1,8 @@
 import { useTranslation } from "react-i18next";
 import appIcon from "../assets/app-icon.png";
+import { ExternalLink } from "../bridge/ExternalLink";
 import { BUILD_COMMIT, COPYRIGHT_YEAR } from "../frame/constants";
-import { ExternalLink, linksForLanguage } from "../frame/links";
+import { linksForLanguage } from "../frame/links";
 import { Modal } from "../frame/Modal";
 
 interface AboutDialogProps {

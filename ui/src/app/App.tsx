@@ -5,6 +5,7 @@ import { CreateTab } from "../create/CreateTab";
 import { useCreateTab } from "../create/useCreateTab";
 import { keyNotice } from "../frame/keyStore";
 import { linksForLanguage } from "../frame/links";
+import type { FrameModel } from "../frame/tabContract";
 import { useFocusKeeper } from "../frame/useFocusKeeper";
 import { useInputModality } from "../frame/useInputModality";
 import { useLatest } from "../frame/useLatest";
@@ -14,7 +15,6 @@ import { useManageTab } from "../manage/useManageTab";
 import { Dialogs, useDialogs } from "./Dialogs";
 import { Header } from "./Header";
 import { KeyNotice } from "./KeyNotice";
-import type { FrameModel } from "./ops";
 import { Tabs, type TabName } from "./Tabs";
 import { useApiKey } from "./useApiKey";
 

@@ -1,8 +1,8 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import { ExternalLink } from "../bridge/ExternalLink";
 import { ACCOUNT_PORTAL_URL } from "../frame/constants";
 import { ActionButton, PickRow } from "../frame/controls";
-import { ExternalLink } from "../frame/links";
 import { Modal } from "../frame/Modal";
 import { keyFieldMessage } from "../frame/keyStore";
 import { Revealed } from "../frame/Revealed";

@@ -1,5 +1,4 @@
 // Each native command's arguments and answer, by name.
-import type { PublishGalleryArgs } from "../create/publishRules";
 import type {
   AccountSettingsAnswer,
   FolderImage,
@@ -33,6 +32,54 @@ export interface AnnotationFiles {
 export interface Decisions {
   overwriteFileNames: string[];
   skipFileNames: string[];
+}
+
+/** The user's answer to existing files: the names to overwrite and the names to skip. */
+export interface ConflictDecisions {
+  overwrite: string[];
+  skip: string[];
+}
+
+/** The watermark positions the publish command takes; the Create form lists them in this order. */
+export const POSITIONS = [
+  "topLeft",
+  "topRight",
+  "bottomLeft",
+  "bottomRight",
+  "center",
+  "auto",
+  "random",
+] as const;
+export type Position = (typeof POSITIONS)[number];
+
+export type WatermarkContent = { kind: "text"; text: string } | { kind: "logo"; path: string };
+
+export interface WatermarkPreset {
+  content: WatermarkContent;
+  position: Position;
+  opacity: number;
+  scale: number;
+  margin: number;
+  maxDimension: number;
+}
+
+/** The named arguments of `publish_gallery`, in the order the command reads them. */
+export interface PublishGalleryArgs {
+  serverUrl: string;
+  publicBaseUrl: string;
+  name: string;
+  subtitle: string | null;
+  date: string | null;
+  clientReference: string | null;
+  targetSelectionCount: number | string | null;
+  style: string;
+  allowTextAnnotations: boolean;
+  allowAudioAnnotations: boolean;
+  allowDrawingAnnotations: boolean;
+  sourceFolder: string;
+  extensions: string[];
+  preset: WatermarkPreset;
+  apiKey: string;
 }
 
 export interface CommandTable {

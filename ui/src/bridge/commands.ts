@@ -1,9 +1,17 @@
 // One typed function per native command. The service address and the trimmed API key are
 // filled in here, so every key-taking command gets the key without surrounding white space.
-import { publishArguments, type GalleryForm, type PublishTarget } from "../create/publishRules";
 import { SERVER_URL } from "../frame/constants";
-import type { ConflictDecisions } from "../manage/types";
-import type { AnnotationFiles, CommandName, CommandTable, Decisions, ExportFiles, GalleryCall, ServerCall } from "./commandTable";
+import type {
+  AnnotationFiles,
+  CommandName,
+  CommandTable,
+  ConflictDecisions,
+  Decisions,
+  ExportFiles,
+  GalleryCall,
+  PublishGalleryArgs,
+  ServerCall,
+} from "./commandTable";
 import { invokeCommand } from "./native";
 
 function call<C extends CommandName>(cmd: C, args: CommandTable[C][0]): Promise<CommandTable[C][1]> {
@@ -57,6 +65,9 @@ export const downloadAnnotations = (
 
 export const listImages = (folder: string, extensions: string[]) => call("list_images", { folder, extensions });
 
-export type PublishSource = Omit<PublishTarget, "serverUrl" | "apiKey">;
-export const publishGallery = (apiKey: string, form: GalleryForm, source: PublishSource) =>
-  call("publish_gallery", publishArguments(form, { ...server(apiKey), ...source }));
+/** The publish arguments but the service address, which leads them, and the key, which ends them. */
+export type PublishDetails = Omit<PublishGalleryArgs, keyof ServerCall>;
+export const publishGallery = (apiKey: string, details: PublishDetails) => {
+  const { serverUrl, apiKey: trimmedKey } = server(apiKey);
+  return call("publish_gallery", { serverUrl, ...details, apiKey: trimmedKey });
+};

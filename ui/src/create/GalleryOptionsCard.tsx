@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
+import { ExternalLink } from "../bridge/ExternalLink";
 import { Checkbox } from "../frame/controls";
-import { ExternalLink } from "../frame/links";
 import { STYLES } from "./catalog";
 import type { CreateTabModel } from "./useCreateTab";
 

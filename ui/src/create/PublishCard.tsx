@@ -1,9 +1,9 @@
 import { useTranslation } from "react-i18next";
+import { ExternalLink } from "../bridge/ExternalLink";
 import { ActionButton } from "../frame/controls";
-import { ExternalLink } from "../frame/links";
+import type { InterruptedPublish } from "../frame/tabContract";
 import { ErrorText, LogBox, ProgressRow } from "../frame/TaskViews";
 import { useRevealWhile } from "../frame/useRevealWhile";
-import type { InterruptedPublish } from "./publishProgress";
 import type { CreateTabModel } from "./useCreateTab";
 
 export function PublishCard({ model }: { model: CreateTabModel }) {

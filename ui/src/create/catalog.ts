@@ -1,4 +1,7 @@
 // The fixed choices of the Create form, in display order.
+import { POSITIONS, type Position } from "../bridge/commandTable";
+
+export { POSITIONS, type Position };
 
 export interface ImageFormat {
   label: string;
@@ -13,17 +16,6 @@ export const IMAGE_FORMATS: readonly ImageFormat[] = [
 ];
 
 export const FORMAT_LABELS: readonly string[] = IMAGE_FORMATS.map((format) => format.label);
-
-export const POSITIONS = [
-  "topLeft",
-  "topRight",
-  "bottomLeft",
-  "bottomRight",
-  "center",
-  "auto",
-  "random",
-] as const;
-export type Position = (typeof POSITIONS)[number];
 
 export const STYLES = [
   "aurore",

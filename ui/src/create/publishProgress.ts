@@ -1,4 +1,5 @@
 import type { PublishResult } from "../bridge/replies";
+import type { InterruptedPublish } from "../frame/tabContract";
 import {
   appendTaskLog,
   failTask,
@@ -8,14 +9,6 @@ import {
   startTask,
   type TaskProgress,
 } from "../frame/taskProgress";
-
-export interface InterruptedPublish {
-  galleryId: string;
-  name: string;
-  uploaded: number;
-  total: number;
-  url: string;
-}
 
 /** The publish run and what it produced. */
 export interface PublishState {

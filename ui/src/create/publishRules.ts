@@ -1,17 +1,7 @@
-import type { Position } from "./catalog";
+import type { PublishDetails } from "../bridge/commands";
+import type { WatermarkContent, WatermarkPreset } from "../bridge/commandTable";
 import type { PublishSettings } from "./publishSettings";
 import { cutText } from "./watermarkText";
-
-export type WatermarkContent = { kind: "text"; text: string } | { kind: "logo"; path: string };
-
-export interface WatermarkPreset {
-  content: WatermarkContent;
-  position: Position;
-  opacity: number;
-  scale: number;
-  margin: number;
-  maxDimension: number;
-}
 
 /** The preset a publish sends, or null while the watermark is not usable. */
 export function buildPreset(settings: PublishSettings): WatermarkPreset | null {
@@ -95,38 +85,17 @@ function targetCount(text: string): number | string | null {
   return Number.isFinite(value) ? value : trimmed;
 }
 
-export interface PublishTarget {
-  serverUrl: string;
+/** Where a publish takes its photos from and how it marks them. */
+export interface PublishSource {
   publicBaseUrl: string;
   sourceFolder: string;
   extensions: string[];
   preset: WatermarkPreset;
-  apiKey: string;
 }
 
-/** The named arguments of `publish_gallery`, in the order the command reads them. */
-export interface PublishGalleryArgs {
-  serverUrl: string;
-  publicBaseUrl: string;
-  name: string;
-  subtitle: string | null;
-  date: string | null;
-  clientReference: string | null;
-  targetSelectionCount: number | string | null;
-  style: string;
-  allowTextAnnotations: boolean;
-  allowAudioAnnotations: boolean;
-  allowDrawingAnnotations: boolean;
-  sourceFolder: string;
-  extensions: string[];
-  preset: WatermarkPreset;
-  apiKey: string;
-}
-
-export function publishArguments(form: GalleryForm, target: PublishTarget): PublishGalleryArgs {
+export function publishArguments(form: GalleryForm, source: PublishSource): PublishDetails {
   return {
-    serverUrl: target.serverUrl,
-    publicBaseUrl: target.publicBaseUrl,
+    publicBaseUrl: source.publicBaseUrl,
     name: form.name,
     subtitle: trimmedOrNull(form.subtitle),
     date: form.date === "" ? null : form.date,
@@ -136,10 +105,9 @@ export function publishArguments(form: GalleryForm, target: PublishTarget): Publ
     allowTextAnnotations: form.allowTextAnnotations,
     allowAudioAnnotations: form.allowAudioAnnotations,
     allowDrawingAnnotations: form.allowDrawingAnnotations,
-    sourceFolder: target.sourceFolder,
-    extensions: target.extensions,
-    preset: target.preset,
-    apiKey: target.apiKey,
+    sourceFolder: source.sourceFolder,
+    extensions: source.extensions,
+    preset: source.preset,
   };
 }
 

@@ -4,8 +4,8 @@ import { openPicker } from "../bridge/native";
 import { PUBLIC_BASE_URL, STYLE_PREVIEW_URL } from "../frame/constants";
 import { parentFolder } from "../frame/paths";
 import { readStored, STORAGE_KEYS, writeStored } from "../frame/storage";
+import type { FrameModel } from "../frame/tabContract";
 import { isRunning } from "../frame/taskProgress";
-import type { FrameModel } from "../app/ops";
 import { enabledExtensions, LOGO_FILTER, toggleFormat } from "./catalog";
 import { buildPreset, canPublish, EMPTY_GALLERY_FORM, stylePreviewUrl, type GalleryForm } from "./publishRules";
 import {

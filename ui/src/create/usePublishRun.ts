@@ -1,6 +1,6 @@
 import { useCallback, useMemo, useRef, useState } from "react";
-import { publishGallery, type PublishSource } from "../bridge/commands";
-import type { PublishedFrom, PublishHandover } from "../app/ops";
+import { publishGallery } from "../bridge/commands";
+import type { PublishedFrom, PublishHandover } from "../frame/tabContract";
 import {
   applyPublishAnswer,
   applyPublishFailure,
@@ -10,7 +10,7 @@ import {
   type PublishState,
   type Translate,
 } from "./publishProgress";
-import type { GalleryForm } from "./publishRules";
+import { publishArguments, type GalleryForm, type PublishSource } from "./publishRules";
 
 export interface PublishRun {
   state: PublishState;
@@ -34,7 +34,7 @@ export function usePublishRun(trimmedKey: string, t: Translate, onStart: () => v
     setStarted({ name: form.name, sourceFolder: source.sourceFolder });
     setState(beginPublish());
     onStart();
-    publishGallery(trimmedKey, form, source)
+    publishGallery(trimmedKey, publishArguments(form, source))
       .then(
         (result) => setState((now) => applyPublishAnswer(now, result, t)),
         (failure: unknown) => setState((now) => applyPublishFailure(now, failure)),

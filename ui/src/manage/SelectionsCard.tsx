@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { ExternalLink } from "../frame/links";
+import { ExternalLink } from "../bridge/ExternalLink";
 import { ErrorText, LogBox } from "../frame/TaskViews";
 import { AnnotationDownload } from "./AnnotationDownload";
 import { ActionButton, PickRow } from "../frame/controls";

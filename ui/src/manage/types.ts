@@ -1,12 +1,8 @@
 // Records of the Manage tab: the native side's gallery and photo records, the conflict decisions
 // and the transfer progress events.
 
+export type { ConflictDecisions } from "../bridge/commandTable";
 export type { AnnotationInfo, GallerySummary, SelectedPhoto } from "../bridge/replies";
-
-export interface ConflictDecisions {
-  overwrite: string[];
-  skip: string[];
-}
 
 export type TransferProgress =
   | { status: "started"; total: number }

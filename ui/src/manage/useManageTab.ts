@@ -1,8 +1,8 @@
 import { useCallback, useState } from "react";
 import { deleteGallery, unlockGallery } from "../bridge/commands";
 import { openPicker } from "../bridge/native";
-import type { FrameModel, PublishHandover } from "../app/ops";
 import { PUBLIC_BASE_URL } from "../frame/constants";
+import type { FrameModel, PublishHandover } from "../frame/tabContract";
 import { useLatest } from "../frame/useLatest";
 import { galleryLink } from "./galleryFilter";
 import { loadGallerySourceFolders, saveGallerySourceFolder, sourceFolderFor } from "./sourceFolders";

@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import type { PublishHandover } from "../app/ops";
+import type { PublishHandover } from "../frame/tabContract";
 import { useLatest } from "../frame/useLatest";
 
 export interface HandoverTarget {

@@ -68,16 +68,9 @@ describe("canPublish", () => {
 
 describe("publishArguments", () => {
   const preset = buildPreset(SETTINGS)!;
-  const target = {
-    serverUrl: "https://api.test",
-    publicBaseUrl: "https://pub.test",
-    sourceFolder: "/photos",
-    extensions: ["jpg", "jpeg"],
-    preset,
-    apiKey: "key",
-  };
+  const source = { publicBaseUrl: "https://pub.test", sourceFolder: "/photos", extensions: ["jpg", "jpeg"], preset };
 
-  it("builds the fifteen arguments in order", () => {
+  it("builds the form's and the source's arguments in order", () => {
     const args = publishArguments(
       {
         ...EMPTY_GALLERY_FORM,
@@ -89,10 +82,9 @@ describe("publishArguments", () => {
         style: "sauge",
         allowAudioAnnotations: true,
       },
-      target,
+      source,
     );
     expect(Object.entries(args)).toEqual([
-      ["serverUrl", "https://api.test"],
       ["publicBaseUrl", "https://pub.test"],
       ["name", " Alice & Bob "],
       ["subtitle", "Wedding"],
@@ -106,7 +98,6 @@ describe("publishArguments", () => {
       ["sourceFolder", "/photos"],
       ["extensions", ["jpg", "jpeg"]],
       ["preset", preset],
-      ["apiKey", "key"],
     ]);
   });
 
@@ -118,7 +109,7 @@ describe("publishArguments", () => {
     ["a fractional count", { targetSelectionCount: "2.5" }, { targetSelectionCount: 2.5 }],
     ["a count beyond any number", { targetSelectionCount: "1e999" }, { targetSelectionCount: "1e999" }],
   ])("sends %s", (_name, change, expected) => {
-    expect(publishArguments({ ...EMPTY_GALLERY_FORM, ...change }, target)).toMatchObject(expected);
+    expect(publishArguments({ ...EMPTY_GALLERY_FORM, ...change }, source)).toMatchObject(expected);
   });
 });
 

@@ -1,5 +1,4 @@
 // What the root view hands the two tabs, and what the Create tab hands the Manage tab.
-import type { InterruptedPublish } from "../create/publishProgress";
 
 export interface FrameModel {
   /** The API key as typed/stored, untrimmed. */
@@ -21,6 +20,14 @@ export interface FrameModel {
 export interface PublishedFrom {
   name: string;
   sourceFolder: string | null;
+}
+
+export interface InterruptedPublish {
+  galleryId: string;
+  name: string;
+  uploaded: number;
+  total: number;
+  url: string;
 }
 
 /** The Create tab's publish as the Manage tab follows it. */
