@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ExternalLink } from "../bridge/ExternalLink";
 import { ACCOUNT_PORTAL_URL } from "../frame/constants";
@@ -90,14 +90,30 @@ function NotificationEmailField({ email, keySet }: { email: NotificationEmail; k
 
 function LanguageField({ language }: { language: NotificationLanguage }) {
   const { t } = useTranslation();
+  const list = useRef<HTMLSelectElement>(null);
+  // Whether the list held the focus when it last moved; focus leaving the window keeps it there.
+  const focused = useRef(false);
+  useLayoutEffect(() => {
+    // A list made anew takes over the focus of the one it replaced.
+    const active = document.activeElement;
+    if (focused.current && (active === null || active === document.body)) list.current?.focus();
+  }, [language.renewal]);
   return (
     <div className="field">
       <label htmlFor="settings-language">{t("settings.language")}</label>
       <select
+        key={language.renewal}
+        ref={list}
         id="settings-language"
         value={language.code}
         disabled={language.options.length === 0}
         onChange={(event) => language.change(event.target.value)}
+        onFocus={() => {
+          focused.current = true;
+        }}
+        onBlur={(event) => {
+          if (event.relatedTarget !== null) focused.current = false;
+        }}
       >
         {language.options.map((option) => (
           <option key={option.code} value={option.code}>

@@ -11,10 +11,20 @@ export interface LanguageChoice {
   acceptedChange: number;
   /** The number of the latest change sent. */
   latest: number;
+  /**
+   * How many times an answer changed the code shown. The list is made anew each time: a list
+   * element may remember the entry last picked and report no pick of it after a script set it back.
+   */
+  renewal: number;
 }
 
 export function initialChoice(code: string): LanguageChoice {
-  return { shown: code, error: null, accepted: code, acceptedChange: 0, latest: 0 };
+  return { shown: code, error: null, accepted: code, acceptedChange: 0, latest: 0, renewal: 0 };
+}
+
+/** The state after an answer: a code shown that the user did not pick counts a renewal. */
+function answered(choice: LanguageChoice, next: LanguageChoice): LanguageChoice {
+  return next.shown === choice.shown ? next : { ...next, renewal: choice.renewal + 1 };
 }
 
 /** Change number `change` (counting up from 1) to `code` goes out. */
@@ -29,16 +39,16 @@ export function choose(choice: LanguageChoice, code: string, change: number): La
 export function accept(choice: LanguageChoice, code: string, change: number): LanguageChoice {
   if (change < choice.acceptedChange) return choice;
   const next = { ...choice, accepted: code, acceptedChange: change };
-  return choice.error !== null ? { ...next, shown: code } : next;
+  return choice.error !== null ? answered(choice, { ...next, shown: code }) : next;
 }
 
 /** The service refused change `change`; only the latest change's refusal shows. */
 export function refuse(choice: LanguageChoice, change: number, failure: unknown): LanguageChoice {
   if (change !== choice.latest) return choice;
-  return { ...choice, shown: choice.accepted, error: failure };
+  return answered(choice, { ...choice, shown: choice.accepted, error: failure });
 }
 
 /** The account's language as read from the service, which includes every change sent so far. */
 export function adoptRead(choice: LanguageChoice, code: string): LanguageChoice {
-  return { ...choice, shown: code, error: null, accepted: code, acceptedChange: choice.latest };
+  return answered(choice, { ...choice, shown: code, error: null, accepted: code, acceptedChange: choice.latest });
 }

@@ -8,6 +8,8 @@ export interface NotificationLanguage {
   code: string;
   error: unknown | null;
   options: LanguageOption[];
+  /** Changes each time an answer sets the code shown; the list is made anew then. */
+  renewal: number;
   change(code: string): void;
 }
 
@@ -48,5 +50,5 @@ export function useNotificationLanguage(open: boolean, trimmedKey: string): Noti
     );
   };
 
-  return { code: choice.shown, error: choice.error, options, change, adopt };
+  return { code: choice.shown, error: choice.error, options, renewal: choice.renewal, change, adopt };
 }

@@ -38,3 +38,17 @@ describe("the notification language shown", () => {
     expect([choice.shown, choice.error]).toEqual([shown, error]);
   });
 });
+
+describe("the list made anew", () => {
+  it.each<[string, Step[], number]>([
+    ["a pick and its acceptance keep the list", [["choose", "fr"], ["accept", 1]], 0],
+    ["a refusal that shows the accepted language", [["choose", "fr"], ["refuse", 1]], 1],
+    ["a refusal of a pick of the accepted language", [["choose", "fr"], ["choose", "en"], ["refuse", 2]], 0],
+    ["the same pick refused twice", [["choose", "fr"], ["refuse", 1], ["choose", "fr"], ["refuse", 2]], 2],
+    ["the latest refused, then an older one accepted", [["choose", "fr"], ["choose", "de"], ["refuse", 2], ["accept", 1]], 2],
+    ["an account read of another language", [["read", "pt"]], 1],
+    ["an account read of the language shown", [["choose", "fr"], ["read", "fr"]], 0],
+  ])("%s", (_case, steps, renewals) => {
+    expect(run(steps).renewal).toBe(renewals);
+  });
+});
