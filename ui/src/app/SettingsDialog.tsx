@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ExternalLink } from "../bridge/ExternalLink";
 import { ACCOUNT_PORTAL_URL } from "../frame/constants";
@@ -7,6 +7,7 @@ import { Modal } from "../frame/Modal";
 import { keyFieldMessage } from "../frame/keyStore";
 import { Revealed } from "../frame/Revealed";
 import { ErrorText, ProgressRow } from "../frame/TaskViews";
+import { useFocusCarriedOver } from "../frame/useFocusCarriedOver";
 import { KeyStoreText } from "./KeyStoreText";
 import type { AccountSettings } from "./useAccountSettings";
 import type { NotificationEmail } from "./useNotificationEmail";
@@ -90,30 +91,17 @@ function NotificationEmailField({ email, keySet }: { email: NotificationEmail; k
 
 function LanguageField({ language }: { language: NotificationLanguage }) {
   const { t } = useTranslation();
-  const list = useRef<HTMLSelectElement>(null);
-  // Whether the list held the focus when it last moved; focus leaving the window keeps it there.
-  const focused = useRef(false);
-  useLayoutEffect(() => {
-    // A list made anew takes over the focus of the one it replaced.
-    const active = document.activeElement;
-    if (focused.current && (active === null || active === document.body)) list.current?.focus();
-  }, [language.renewal]);
+  const focus = useFocusCarriedOver<HTMLSelectElement>(language.renewal);
   return (
     <div className="field">
       <label htmlFor="settings-language">{t("settings.language")}</label>
       <select
         key={language.renewal}
-        ref={list}
+        {...focus}
         id="settings-language"
         value={language.code}
         disabled={language.options.length === 0}
         onChange={(event) => language.change(event.target.value)}
-        onFocus={() => {
-          focused.current = true;
-        }}
-        onBlur={(event) => {
-          if (event.relatedTarget !== null) focused.current = false;
-        }}
       >
         {language.options.map((option) => (
           <option key={option.code} value={option.code}>
