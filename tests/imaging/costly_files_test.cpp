@@ -125,6 +125,14 @@ TEST(CostlyFiles, APngStreamIsNotReadPastItsRows) {
 
   std::vector<std::uint8_t> cut_off = testing::png_of_chunks({header, image, {"IDAT", garbage}});
   cut_off.resize(cut_off.size() - 4000);
+  // The rows in small chunks, as encoders split them.
+  std::vector<testing::PngChunk> pieces{header};
+  for (std::size_t at = 0; at < rows.size(); at += 97) {
+    pieces.push_back({"IDAT", {rows.begin() + static_cast<std::ptrdiff_t>(at),
+                               rows.begin() + static_cast<std::ptrdiff_t>(std::min(at + 97, rows.size()))}});
+  }
+  pieces.insert(pieces.end(), {{"IDAT", garbage}, {"eXIf", exif}, end});
+  const std::vector<std::uint8_t> many_image_chunks = testing::png_of_chunks(pieces);
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -136,6 +144,7 @@ TEST(CostlyFiles, APngStreamIsNotReadPastItsRows) {
       {"cut-off.png", cut_off, Orientation::Normal},
       {"exif-after.png", testing::png_of_chunks({header, image, {"IDAT", garbage, true}, {"eXIf", exif}, end}),
        Orientation::Rotate90},
+      {"exif-after-many.png", many_image_chunks, Orientation::Rotate90},
   };
   TempDir dir;
   for (const Case& c : cases) {
