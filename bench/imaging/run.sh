@@ -307,12 +307,39 @@ open(f"{work}/wide.png", "wb").write(png(536_870_912, 1, 16, 6, b""))
 vp8l = b"\x2f" + struct.pack("<I", (13000 - 1) | ((13000 - 1) << 14)) + b"\x07" + b"\0" * 6
 riff = b"WEBP" + b"VP8L" + struct.pack("<I", len(vp8l)) + vp8l
 open(f"{work}/square.webp", "wb").write(b"RIFF" + struct.pack("<I", len(riff)) + riff)
+# A progressive grey JPEG of 23000 x 23000 and 20,000 scans, every block zero: one DC scan (a
+# bit a block), then identical AC scans that each pass over every block in end-of-band runs.
+def segment(marker, data):
+    return b"\xff" + bytes([marker]) + struct.pack(">H", len(data) + 2) + data
+def huffman(table_class, codes):  # (length, symbol) in canonical order, table 0
+    counts = [0] * 16
+    for length, _ in codes:
+        counts[length - 1] += 1
+    return bytes([table_class << 4]) + bytes(counts) + bytes(s for _, s in codes)
+def entropy(pairs):  # (value, width) pairs, padded with one bits, 0xFF stuffed
+    acc, n, out = 0, 0, bytearray()
+    for value, width in pairs + [((1 << 7) - 1, 7)]:
+        acc, n = acc << width | value, n + width
+        while n >= 8:
+            n -= 8
+            out += b"\xff\x00" if acc >> n & 0xFF == 0xFF else bytes([acc >> n & 0xFF])
+            acc &= (1 << n) - 1
+    return bytes(out)
+blocks = (23000 // 8) ** 2
+runs, rest = divmod(blocks, 32767)
+ac = entropy([(0, 1), (32767 - 16384, 14)] * runs + [(2, 2), (rest - 8192, 13)])
+jpeg = bytearray(b"\xff\xd8" + segment(0xDB, b"\x00" + bytes([1] * 64)))
+jpeg += segment(0xC2, struct.pack(">BHHB", 8, 23000, 23000, 1) + b"\x01\x11\x00")
+jpeg += segment(0xC4, huffman(0, [(1, 0x00)]) + huffman(1, [(1, 0xE0), (2, 0xD0)]))
+jpeg += segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + bytes(blocks // 8) + entropy([(0, blocks % 8)])
+jpeg += (segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") + ac) * 19999 + b"\xff\xd9"
+open(f"{work}/many-scans.jpg", "wb").write(jpeg)
 PY
-printf '%-12s %10s %10s %12s  %s\n' bomb bytes "wall ms" "peak MiB" result
-for bomb in tall.png wide.png square.webp; do
+printf '%-14s %10s %10s %12s  %s\n' bomb bytes "wall ms" "peak MiB" result
+for bomb in tall.png wide.png square.webp many-scans.jpg; do
   start=$(date +%s%N)
   /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$WORK/$bomb" "$PRESET" "$WORK/o.jpg" "$WORK/t.jpg" >"$WORK/out" 2>&1 || true
   end=$(date +%s%N)
-  printf '%-12s %10s %10s %12.1f  %s\n' "$bomb" "$(wc -c <"$WORK/$bomb")" "$(( (end - start) / 1000000 ))" \
+  printf '%-14s %10s %10s %12.1f  %s\n' "$bomb" "$(wc -c <"$WORK/$bomb")" "$(( (end - start) / 1000000 ))" \
     "$(echo "$(tail -n 1 "$WORK/rss") / 1024" | bc -l)" "$(head -c 140 "$WORK/out")"
 done

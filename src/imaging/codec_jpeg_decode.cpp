@@ -9,6 +9,7 @@
 #include "imaging/codecs.hpp"
 #include "imaging/jpeg_errors.hpp"
 #include "imaging/decode_reduction.hpp"
+#include "imaging/jpeg_scan_count.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -38,26 +39,19 @@ void on_message(j_common_ptr info, int level) {
 // thousands of tiny scans takes minutes to decode. The most scans a real encoder writes: 10
 // for libjpeg's standard colour script, 2 + 4 per component for its other scripts (18 for
 // CMYK), a few for other encoders; cjpeg and jpegtran refuse a custom script of more than 100.
-constexpr int kMaxScans = 100;
+// A file is refused from a count of its markers, before its first scan is decoded.
+constexpr std::uint32_t kMaxScans = 100;
 constexpr const char* kTooManyScans = "the JPEG has more than 100 scans, more than any encoder writes";
-
-// The progress monitor, called between the steps of reading each scan: refuses a file once it
-// starts a scan beyond kMaxScans, before decoding that scan.
-void limit_scans(j_common_ptr info) {
-  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) jpeg::fail_with(info, kTooManyScans);
-}
 
 struct Decompressor {
   jpeg_decompress_struct info{};
   ErrorState errors;
-  jpeg_progress_mgr progress{};
   bool created = false;
 
   Decompressor() {
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpeg::fail;
     errors.manager.emit_message = on_message;
-    progress.progress_monitor = limit_scans;
   }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
@@ -119,12 +113,15 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
   bool ok = guarded(jpeg.errors, [&] {
     jpeg_create_decompress(&info);
     jpeg.created = true;
-    info.progress = &jpeg.progress;
     jpeg_stdio_src(&info, file);
     jpeg_save_markers(&info, kApp1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
   });
   if (!ok) return jpeg.failure();
+  // A file whose first scan holds every component is decoded in one pass, its first scan alone.
+  if (jpeg_has_multiple_scans(&info) && count_jpeg_scans(file, kMaxScans) > kMaxScans) {
+    return std::unexpected(std::string(kTooManyScans));
+  }
 
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;

@@ -55,6 +55,7 @@ std::uint64_t file_size(std::FILE* file) noexcept {
 // length: its next read is refused instead, and the decode ends there with the rows kept.
 struct Source {
   std::FILE* file = nullptr;
+  PngChunkTrail trail{};  // where the chunk libpng last read from begins
   bool reading_rows = false;  // set once the header is read
   bool interlaced = false;
   png_uint_32 height = 0;
@@ -76,6 +77,7 @@ void read_rows(png_structp png, png_bytep data, size_t length) {
     png_error(png, "the image rows are in");
   }
   if (std::fread(data, 1, length, source->file) != length) png_error(png, "Read Error");
+  source->trail.read({data, length});
 }
 
 struct Reader {
@@ -209,7 +211,10 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
     image = Image(std::move(raster));
   }
   orientation = exif_orientation(png, info);
-  if (orientation == Orientation::Normal) orientation = orientation_from_exif(png_late_exif(file));
+  // libpng last read from a chunk of image data: the walk starts there.
+  if (orientation == Orientation::Normal) {
+    orientation = orientation_from_exif(png_late_exif(file, reader.source.trail.current_chunk()));
+  }
   return DecodedImage{std::move(image), orientation};
 }
 

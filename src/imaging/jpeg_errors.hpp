@@ -24,13 +24,6 @@ struct ErrorState {
   std::longjmp(state->jump, 1);
 }
 
-// Ends the current libjpeg call with a failure of our own, as `fail` does with the library's.
-[[noreturn]] inline void fail_with(j_common_ptr info, const char* message) {
-  auto* state = reinterpret_cast<ErrorState*>(info->err);
-  std::snprintf(state->message, sizeof state->message, "%s", message);
-  std::longjmp(state->jump, 1);
-}
-
 // Runs one step of libjpeg calls; false when the library reported an error.
 template <typename Step>
 bool guarded(ErrorState& state, Step&& step) noexcept {

@@ -16,8 +16,28 @@ std::uint32_t be32(const std::uint8_t* bytes) noexcept {
 
 }  // namespace
 
-std::vector<std::uint8_t> png_late_exif(std::FILE* file) {
-  if (std::fseek(file, 8, SEEK_SET) != 0) return {};  // past the signature
+void PngChunkTrail::read(std::span<const std::uint8_t> bytes) noexcept {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::uint64_t at = offset_ + i;
+    if (at < next_) {  // within a chunk of known length
+      i += static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() - i, next_ - at));
+      continue;
+    }
+    if (length_bytes_ == 0) current_ = next_;
+    length_ = (length_ << 8U) | bytes[i++];
+    if (++length_bytes_ == 4) {
+      next_ = current_ + std::uint64_t{length_} + 12;  // length, type, data and CRC
+      length_ = 0;
+      length_bytes_ = 0;
+    }
+  }
+  offset_ += bytes.size();
+}
+
+std::vector<std::uint8_t> png_late_exif(std::FILE* file, std::uint64_t from) {
+  from = std::max<std::uint64_t>(from, 8);  // past the signature
+  if (std::fseek(file, static_cast<long>(from), SEEK_SET) != 0) return {};
   bool after_image_data = false;
   std::uint8_t header[8];  // length and type
   while (std::fread(header, 1, sizeof header, file) == sizeof header) {

@@ -46,6 +46,22 @@ void expect_same_rgb(const Image& image, const Raster8& rgb, const std::string& 
   EXPECT_EQ(differing, 0U) << label;
 }
 
+// The JPEG with the entropy-coded data of its first scan damaged: its first bytes become stuffed
+// 0xFF bytes, a run of one bits that no Huffman code matches.
+std::vector<std::uint8_t> first_scan_damaged(std::vector<std::uint8_t> jpeg) {
+  std::size_t at = 2;  // past SOI: marker segments up to the first SOS
+  for (;;) {
+    const std::uint8_t marker = jpeg.at(at + 1);
+    at += 2 + (std::size_t{jpeg.at(at + 2)} << 8U | jpeg.at(at + 3));
+    if (marker == 0xDA) break;
+  }
+  for (std::size_t i = 0; i < 8; i += 2) {
+    jpeg.at(at + i) = 0xFF;
+    jpeg.at(at + i + 1) = 0x00;
+  }
+  return jpeg;
+}
+
 TEST(CostlyFiles, JpegsOfMoreScansThanAnyEncoderWritesAreRefused) {
   using testing::ProgressiveJpeg;
   struct Case {
@@ -70,6 +86,15 @@ TEST(CostlyFiles, JpegsOfMoreScansThanAnyEncoderWritesAreRefused) {
       {"101-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 101}); }, false},
       {"1000-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 1000}); }, false},
       {"600-scans-grey.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, grey, {.scans = 600}); }, false},
+      // Counted before any scan is decoded, with restart markers inside the scans too.
+      {"101-scans-first-damaged.jpg",
+       [&](const std::string& p) {
+         testing::write_progressive_jpeg(p, colour, {.scans = 101});
+         testing::write_bytes(p, first_scan_damaged(testing::read_bytes(p)));
+       },
+       false},
+      {"101-scans-restarts.jpg",
+       [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 101, .restarts = true}); }, false},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -100,6 +125,14 @@ TEST(CostlyFiles, APngStreamIsNotReadPastItsRows) {
 
   std::vector<std::uint8_t> cut_off = testing::png_of_chunks({header, image, {"IDAT", garbage}});
   cut_off.resize(cut_off.size() - 4000);
+  // The rows in small chunks, as encoders split them.
+  std::vector<testing::PngChunk> pieces{header};
+  for (std::size_t at = 0; at < rows.size(); at += 97) {
+    pieces.push_back({"IDAT", {rows.begin() + static_cast<std::ptrdiff_t>(at),
+                               rows.begin() + static_cast<std::ptrdiff_t>(std::min(at + 97, rows.size()))}});
+  }
+  pieces.insert(pieces.end(), {{"IDAT", garbage}, {"eXIf", exif}, end});
+  const std::vector<std::uint8_t> many_image_chunks = testing::png_of_chunks(pieces);
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -111,6 +144,7 @@ TEST(CostlyFiles, APngStreamIsNotReadPastItsRows) {
       {"cut-off.png", cut_off, Orientation::Normal},
       {"exif-after.png", testing::png_of_chunks({header, image, {"IDAT", garbage, true}, {"eXIf", exif}, end}),
        Orientation::Rotate90},
+      {"exif-after-many.png", many_image_chunks, Orientation::Rotate90},
   };
   TempDir dir;
   for (const Case& c : cases) {

@@ -139,6 +139,7 @@ void write_jpeg_with(const std::filesystem::path& path, std::uint32_t width, std
       info.comp_info[0].v_samp_factor = 1;
     }
     info.optimize_coding = progressive->optimized ? TRUE : FALSE;
+    if (progressive->restarts) info.restart_in_rows = 1;
     jpeg_simple_progression(&info);
     if (progressive->scans != 0) {
       scans = scan_script(info.num_components, progressive->scans);

@@ -25,6 +25,7 @@ struct ProgressiveJpeg {
   bool subsampled = false;  // colour at 4:2:0 rather than 4:4:4
   bool optimized = false;   // Huffman tables made for the image
   int scans = 0;
+  bool restarts = false;    // a restart marker after every MCU row
 };
 // The same as a progressive JPEG, by default without chroma subsampling (4:4:4).
 void write_progressive_jpeg(const std::filesystem::path& path, const imaging::Raster8& pixels,

@@ -222,7 +222,7 @@ TEST(ProcessPhoto, TheDecoderLimitHoldsTheStoredPixelsAlone) {
   const Case cases[] = {
       {"kept.png", 0, 400 * 300 * 3, "400x300"},          // kept at its size: only the RGBA copy follows
       {"fitted.png", 500, 900 * 600 * 3, "900x600"},      // resampled after decoding
-      {"streamed.jpg", 500, 1800 * 1200 * 3, "1800x1200"},  // decoded reduced, resampled while decoding
+      {"streamed.jpg", 500, 1800 * 1200 * 3, "1800x1200"},  // resampled while decoding
       {"streamed.jpg", 0, 1800 * 1200 * 3, "1800x1200"},    // decoded whole
       {"sideways.jpg", 0, 600 * 400 * 3, "600x400"},      // turned upright
       {"strip.tif", 0, 700 * 500 * 6, "700x500"},         // one Deflate strip
@@ -246,9 +246,12 @@ TEST(ProcessPhoto, TheDecoderLimitHoldsTheStoredPixelsAlone) {
   }
 }
 
-TEST(ProcessPhoto, LargePhotosWithinTheCeilingArePublishedAtAnyFit) {
+TEST(ProcessPhoto, LargePhotosWithinTheCeilingArePublishedAtTheirSize) {
   // Camera-sized photos whose stored pixels are within 512 MiB, in the layouts whose decoders
-  // need the most working memory; each kept at its size and fitted.
+  // need the most working memory, kept at their size: with that working memory, or the RGBA
+  // copy made after decoding, each holds more than 512 MiB. (Fitted photos are admitted by
+  // the same rule: ProcessPhoto.TheDecoderLimitHoldsTheStoredPixelsAlone and
+  // ReducedDecode.AdmittedByTheStoredSizeAloneAtEveryFit.)
   TempDir dir;
   struct Case {
     const char* name;
@@ -270,14 +273,10 @@ TEST(ProcessPhoto, LargePhotosWithinTheCeilingArePublishedAtAnyFit) {
   testing::write_solid_png(dir.path() / cases[4].name, 12000, 8000, 8, {30, 90, 160});
   testing::write_solid_png(dir.path() / cases[5].name, 8200, 5500, 16, {50000, 20000, 9000, 65535});
   for (const Case& c : cases) {
-    const std::string path = (dir.path() / c.name).string();
-    for (const std::uint32_t max_dimension : {0U, 2048U}) {
-      const auto result = process_photo(path, text_preset("x", max_dimension), nullptr, {Threads{4}});
-      ASSERT_TRUE(result.has_value()) << c.name << " at " << max_dimension << ": " << result.error().detail();
-      EXPECT_EQ(jpeg_size(result->photo), max_dimension == 0 ? c.size : fit_size(c.size, max_dimension))
-          << c.name << " at " << max_dimension;
-      EXPECT_EQ(jpeg_size(result->thumbnail), fit_size(c.size, kThumbnailMaxSide)) << c.name;
-    }
+    const auto result = process_photo((dir.path() / c.name).string(), text_preset("x", 0), nullptr, {Threads{4}});
+    ASSERT_TRUE(result.has_value()) << c.name << ": " << result.error().detail();
+    EXPECT_EQ(jpeg_size(result->photo), c.size) << c.name;
+    EXPECT_EQ(jpeg_size(result->thumbnail), fit_size(c.size, kThumbnailMaxSide)) << c.name;
   }
 }
 

@@ -132,18 +132,19 @@ std::vector<std::uint8_t> jpeg_claiming(const std::filesystem::path& small, std:
 TEST(ReducedDecode, AdmittedByTheStoredSizeAloneAtEveryFit) {
   // 2400 x 1600 4:4:4 progressive: 11,520,000 bytes of RGB and 23 MB of coefficient arrays
   // that are not held against the ceiling. The answer and the size a refusal names are those
-  // of the file, whether it is decoded whole or reduced for a fit.
+  // of the file, whether it is decoded whole or reduced for a fit. Reduced to 1/8, its
+  // coefficient arrays, kept whole, are more than the reduced pixels' working memory would be.
   TempDir dir;
   const auto path = (dir.path() / "progressive.jpg").string();
   testing::write_progressive_jpeg(path, waves(2400, 1600, 40.0));
   testing::write_jpeg(dir.path() / "small.jpg", waves(8, 8, 4.0));
   const auto claiming = (dir.path() / "claiming.jpg").string();
   testing::write_bytes(claiming, jpeg_claiming(dir.path() / "small.jpg", 30000, 30000));
-  for (const std::uint32_t fit : {0U, 600U, 2048U}) {
+  for (const std::uint32_t fit : {0U, 600U, 150U, 2048U}) {
     MemoryBudget exact(11'520'000);
     const auto decoded = decode_image_file(path, {.fit_limit = fit}, exact);
     ASSERT_TRUE(decoded.has_value()) << fit << ": " << decoded.error();
-    EXPECT_EQ(decoded->reduction > 1, fit == 600) << fit;
+    EXPECT_EQ(decoded->reduction, fit == 600 ? 2U : (fit == 150 ? 8U : 1U)) << fit;
 
     MemoryBudget short_by_one(11'519'999);
     const auto refused = decode_image_file(path, {.fit_limit = fit}, short_by_one);
