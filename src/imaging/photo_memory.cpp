@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "imaging/resample.hpp"
-
 namespace quillmere::imaging {
 namespace {
 
@@ -15,13 +13,27 @@ constexpr double kFaceBytes = 4.0;
 constexpr double kEncodeBytes = 3.0;   // the JPEG as it grows, and its copy
 constexpr double kSlackBytes = 16.0 * 1024 * 1024;  // rows, tables, the thumbnail, the font
 
+std::uint64_t saturated(double bytes) noexcept {
+  return bytes >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(bytes);
+}
+
+double pixels_of(Size size) noexcept { return static_cast<double>(size.width) * static_cast<double>(size.height); }
+
+std::string size_text(std::uint32_t width, std::uint32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
 }  // namespace
+
+std::uint64_t marked_photo_bytes(Size fitted, std::uint64_t bytes_per_pixel) noexcept {
+  return saturated(pixels_of(fitted) * (static_cast<double>(bytes_per_pixel) + kRgbaBytes));
+}
 
 std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) noexcept {
   const Size full{plan.width, plan.height};
   const bool fits = needs_fit(full, work.max_dimension);
   const Size fitted = fits ? fit_size(full, work.max_dimension) : full;
-  const double pixels = static_cast<double>(fitted.width) * static_cast<double>(fitted.height);
+  const double pixels = pixels_of(fitted);
   const double photo = pixels * static_cast<double>(plan.bytes_per_pixel);
   const double decoded = static_cast<double>(plan.pixel_bytes);
   const double scale = std::clamp(static_cast<double>(work.mark_scale), 0.0, 1.0);
@@ -29,18 +41,35 @@ std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) no
   const double decode = decoded + static_cast<double>(plan.working_bytes) + (fits ? photo : 0.0);
   const double upright = 2.0 * photo;
   const double faces = work.finds_faces ? photo + pixels * kFaceBytes : 0.0;  // before the RGBA copy is made
-  const double mark = photo + pixels * (kRgbaBytes + kMarkBytes * scale * scale);
+  const double mark =
+      static_cast<double>(marked_photo_bytes(fitted, plan.bytes_per_pixel)) + pixels * kMarkBytes * scale * scale;
   const double encode = pixels * (kRgbaBytes + kEncodeBytes);
-  const double peak = std::max({decode, upright, faces, mark, encode}) + kSlackBytes;
-  return peak >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(peak);
+  return saturated(std::max({decode, upright, faces, mark, encode}) + kSlackBytes);
 }
 
 std::optional<std::string> photo_memory_refusal(const DecodePlan& plan, const PhotoWork& work, std::uint64_t limit) {
   const std::uint64_t peak = photo_peak_bytes(plan, work);
   if (peak <= limit) return std::nullopt;
-  return "processing an image of " + std::to_string(plan.width) + "x" + std::to_string(plan.height) +
-         " would hold about " + std::to_string(peak) + " bytes at once, above the limit of " + std::to_string(limit) +
+  return "processing an image of " + size_text(plan.width, plan.height) + " would hold about " +
+         std::to_string(peak) + " bytes at once, above the limit of " + std::to_string(limit) +
          " bytes one photo may use";
+}
+
+std::uint64_t logo_peak_bytes(const DecodePlan& logo, Size mark) noexcept {
+  const double decoded = static_cast<double>(logo.pixel_bytes);
+  const double copy8 = decoded / 2.0;
+  return saturated(decoded + static_cast<double>(logo.working_bytes) + copy8 + pixels_of(mark) * kRgbaBytes +
+                   kSlackBytes);
+}
+
+std::optional<std::string> logo_memory_refusal(const DecodePlan& logo, Size mark, std::uint64_t held,
+                                               std::uint64_t limit) {
+  const std::uint64_t own = logo_peak_bytes(logo, mark);
+  const std::uint64_t peak = own > UINT64_MAX - held ? UINT64_MAX : own + held;
+  if (peak <= limit) return std::nullopt;
+  return "drawing a logo of " + size_text(logo.width, logo.height) + " at " + size_text(mark.width, mark.height) +
+         " would hold about " + std::to_string(peak) + " bytes at once with the photo, above the limit of " +
+         std::to_string(limit) + " bytes one photo may use";
 }
 
 }  // namespace quillmere::imaging

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "imaging/memory_budget.hpp"
+#include "imaging/resample.hpp"
 
 namespace quillmere::imaging {
 
@@ -32,5 +33,19 @@ std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) no
 // size, its peak and the limit.
 std::optional<std::string> photo_memory_refusal(const DecodePlan& plan, const PhotoWork& work,
                                                 std::uint64_t limit = kMaxPhotoBytes);
+
+// What the photo holds while its mark is drawn: the fitted photo of `bytes_per_pixel` and its
+// RGBA copy.
+std::uint64_t marked_photo_bytes(Size fitted, std::uint64_t bytes_per_pixel) noexcept;
+
+// What drawing a logo holds at once besides the photo: the logo decoded with its decoder's
+// working memory, an 8-bit copy of it (made only of 16-bit samples, counted for any) and the
+// RGBA mark of `mark` size.
+std::uint64_t logo_peak_bytes(const DecodePlan& logo, Size mark) noexcept;
+
+// nullopt when the logo's peak beside the `held` bytes of the photo is within `limit`;
+// otherwise the refusal naming the logo's size, the peak and the limit.
+std::optional<std::string> logo_memory_refusal(const DecodePlan& logo, Size mark, std::uint64_t held,
+                                               std::uint64_t limit = kMaxPhotoBytes);
 
 }  // namespace quillmere::imaging

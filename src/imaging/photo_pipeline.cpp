@@ -94,7 +94,7 @@ Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPre
   if (!fitted) return fail(std::move(fitted.error()));
 
   auto watermarked = timed(slot(options.times, &StageTimes::mark),
-                           [&] { return apply_watermark(*fitted, preset, placer, options.threads); });
+                           [&] { return apply_watermark(*fitted, preset, placer, options.threads, options.photo_limit); });
   if (!watermarked) return fail(std::move(watermarked.error()));
   *fitted = Image();  // no longer needed
 

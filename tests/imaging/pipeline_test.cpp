@@ -311,6 +311,26 @@ TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
   EXPECT_NE(grey->find("above the limit of 2147483648 bytes one photo may use"), std::string::npos) << *grey;
 }
 
+TEST(PhotoMemory, ALogoCountsTowardThePhotosBound) {
+  TempDir dir;
+  const auto photo = (dir.path() / "photo.jpg").string();
+  testing::write_jpeg(photo, noise(120, 80, 3, 4));
+  const auto logo = dir.path() / "logo.png";
+  testing::write_solid_png(logo, 5000, 5000, 8, {90});  // 25 MB of grey
+  WatermarkPreset preset = text_preset("", 0);
+  preset.content = {WatermarkContent::Kind::Logo, logo.string()};
+  constexpr std::uint64_t kLimit = 48ULL << 20;
+
+  const auto refused = process_photo(photo, preset, nullptr, {.threads = {}, .photo_limit = kLimit});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code(), ErrorCode::LogoUnreadable);
+  EXPECT_EQ(refused.error().subject(), logo.string());
+  EXPECT_NE(refused.error().detail().find("logo of 5000x5000"), std::string::npos) << refused.error().detail();
+  EXPECT_NE(refused.error().detail().find("above the limit of 50331648 bytes"), std::string::npos)
+      << refused.error().detail();
+  EXPECT_TRUE(process_photo(photo, preset, nullptr, {.threads = {}, .photo_limit = 2 * kLimit}).has_value());
+}
+
 struct PipeCloser {
   void operator()(std::FILE* pipe) const noexcept { pclose(pipe); }
 };
