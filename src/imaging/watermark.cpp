@@ -157,12 +157,14 @@ Result<Raster8> apply_watermark(const Image& fitted, const WatermarkPreset& pres
   const MarkBox box = mark_box(preset.scale, width, height);
 
   Placement placement{preset.position, {}};
-  if (preset.position == WatermarkPosition::Auto && placer != nullptr) placement.chooser = placer->study(fitted, threads);
+  const bool finds_faces = preset.position == WatermarkPosition::Auto && placer != nullptr;
+  if (finds_faces) placement.chooser = placer->study(fitted, threads);
   // Made after the face search, so that the search's planes and this copy are never held together.
   Raster8 photo = to_rgba8(fitted);
 
   const std::uint64_t fitted_pixel_bytes = std::uint64_t{fitted.channels()} * (fitted.is_16bit() ? 2 : 1);
-  const std::uint64_t held = marked_photo_bytes({width, height}, fitted_pixel_bytes);
+  const std::uint64_t held = marked_photo_bytes({width, height}, fitted_pixel_bytes,
+                                                finds_faces ? std::optional(threads.resolve()) : std::nullopt);
   const Status drawn =
       preset.content.kind == WatermarkContent::Kind::Logo
           ? draw_logo(photo, preset.content.value, opacity, box, margin, placement, threads, held, photo_limit)

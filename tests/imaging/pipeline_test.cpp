@@ -290,6 +290,7 @@ TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
   };
   constexpr std::uint64_t kMp151 = 14204ULL * 10652;
   constexpr std::uint64_t kGrey = 23000ULL * 23000;
+  constexpr std::uint64_t kPanorama = 65500ULL * 4646;
   const Case cases[] = {
       // 151 MP RGB kept at its size with the largest mark, and fitted with a face search.
       {"151 MP baseline", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {0, 1.0F, false}, true},
@@ -300,6 +301,10 @@ TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
       // 529 MB of grey, whose RGBA copy alone is 2.1 GB at its size.
       {"23000^2 grey", {23000, 23000, 1, kGrey, 23000 * 8}, {0, 0.2F, false}, false},
       {"23000^2 grey fitted", {23000, 23000, 1, kGrey, 23000 * 8}, {2048, 0.2F, false}, true},
+      // A face search keeps its bands of the twice enlarged photo, 65500 columns wide, while
+      // the photo is marked and encoded; fitted, it keeps little.
+      {"65500x4646 grey, faces at its size", {65500, 4646, 1, kPanorama, 65500 * 8}, {0, 0.2F, true}, false},
+      {"65500x4646 grey, faces fitted", {65500, 4646, 1, kPanorama, 65500 * 8}, {8000, 0.2F, true}, true},
   };
   for (const Case& c : cases) {
     const auto refusal = photo_memory_refusal(c.plan, c.work);
