@@ -42,7 +42,8 @@ photo() {
 }
 
 preset() {  # POSITION SCALE MAX_DIMENSION [LOGO]
-  if [ $# -eq 4 ]; then content="{\"kind\":\"logo\",\"path\":\"$4\"}"; else content='{"kind":"text","text":"Studio"}'; fi
+  content='{"kind":"text","text":"Studio"}'
+  if [ $# -eq 4 ]; then content="{\"kind\":\"logo\",\"path\":\"$4\"}"; fi
   printf '{"content":%s,"position":"%s","opacity":0.5,"scale":%s,"margin":0.03,"maxDimension":%s}' \
     "$content" "$1" "$2" "$3"
 }

@@ -128,8 +128,9 @@ Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPre
   auto fitted = decode_and_fit(path, work, options);
   if (!fitted) return fail(std::move(fitted.error()));
 
-  auto watermarked = timed(slot(options.times, &StageTimes::mark),
-                           [&] { return apply_watermark(*fitted, preset, placer, options.threads, options.photo_limit); });
+  auto watermarked = timed(slot(options.times, &StageTimes::mark), [&] {
+    return apply_watermark(*fitted, preset, placer, options.threads, options.photo_limit);
+  });
   if (!watermarked) return fail(std::move(watermarked.error()));
   *fitted = Image();  // no longer needed
 
