@@ -16,13 +16,15 @@ Raster8 rgba_of(const Raster<T>& source) {
   const T* in = source.samples().data();
   std::uint8_t* dst = out.samples().data();
   for (std::size_t p = 0; p < pixels; ++p, in += channels, dst += 4) {
-    switch (channels) {
-      case 1: dst[0] = dst[1] = dst[2] = to8(in[0]); dst[3] = 255; break;
-      case 2: dst[0] = dst[1] = dst[2] = to8(in[0]); dst[3] = to8(in[1]); break;
-      case 3: dst[0] = to8(in[0]); dst[1] = to8(in[1]); dst[2] = to8(in[2]); dst[3] = 255; break;
-      default: dst[0] = to8(in[0]); dst[1] = to8(in[1]); dst[2] = to8(in[2]); dst[3] = to8(in[3]); break;
-    }
+    expand_to_rgba(in, channels, std::uint8_t{255}, [](T value) { return to8(value); }, dst);
   }
+  return out;
+}
+
+template <typename T>
+Raster8 samples8_of(const Raster<T>& source) {
+  Raster8 out(source.width(), source.height(), source.channels());
+  std::ranges::transform(source.samples(), out.samples().begin(), [](T value) { return to8(value); });
   return out;
 }
 
@@ -49,6 +51,10 @@ std::vector<std::uint8_t> luma_of(const Raster<T>& source) {
 
 Raster8 to_rgba8(const Image& image) {
   return image.visit([](const auto& raster) { return rgba_of(raster); });
+}
+
+Raster8 to_8bit(const Image& image) {
+  return image.visit([](const auto& raster) { return samples8_of(raster); });
 }
 
 std::vector<std::uint8_t> to_luma8(const Image& image) {

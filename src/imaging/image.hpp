@@ -110,9 +110,25 @@ class Image {
   std::variant<Raster8, Raster16> pixels_;
 };
 
+// One pixel of `channels` samples as RGBA: each sample through `convert`, grey copied into
+// red, green and blue, a missing alpha `opaque`.
+template <typename In, typename Out, typename Convert>
+inline void expand_to_rgba(const In* in, std::uint8_t channels, Out opaque, Convert convert, Out* out) noexcept {
+  switch (channels) {
+    case 1: out[0] = out[1] = out[2] = convert(in[0]); out[3] = opaque; break;
+    case 2: out[0] = out[1] = out[2] = convert(in[0]); out[3] = convert(in[1]); break;
+    case 3: out[0] = convert(in[0]); out[1] = convert(in[1]); out[2] = convert(in[2]); out[3] = opaque; break;
+    default: out[0] = convert(in[0]); out[1] = convert(in[1]); out[2] = convert(in[2]); out[3] = convert(in[3]); break;
+  }
+}
+
 // The photo as 8-bit RGBA, straight alpha. 16-bit samples are scaled with rounding; grey
 // is copied into red, green and blue; a missing alpha is 255.
 Raster8 to_rgba8(const Image& image);
+
+// The image with 8-bit samples and its own channels, 16-bit samples scaled as to_rgba8 scales
+// them; an 8-bit image is copied.
+Raster8 to_8bit(const Image& image);
 
 // 8-bit luma (ITU-R BT.601 in 14-bit fixed point, a grey pixel maps to itself):
 // Y = (4899 R + 9617 G + 1868 B + 8192) >> 14. Alpha is ignored. Rows top to bottom,

@@ -1,6 +1,8 @@
 #include "imaging/photo_pipeline.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <expected>
 #include <optional>
 
 #include "imaging/decode.hpp"
@@ -62,6 +64,23 @@ Image fitted_photo(DecodedImage decoded, std::optional<Image> streamed, std::uin
                [&] { return apply_orientation(std::move(small), decoded.orientation, threads); });
 }
 
+PhotoWork work_of(const WatermarkPreset& preset, bool finds_faces, Threads threads) {
+  return {preset.max_dimension, clamp_unit(preset.scale), finds_faces, threads.resolve()};
+}
+
+// What the decoder learns from the header of the image at `path`, read with nothing decoded.
+std::expected<DecodePlan, std::string> header_plan(const std::string& path, std::uint32_t fit_limit,
+                                                   std::uint64_t decoder_limit) {
+  std::optional<DecodePlan> seen;
+  MemoryBudget budget(decoder_limit, [&](const DecodePlan& plan) {
+    seen = plan;
+    return std::optional<std::string>("stopped after the header");
+  });
+  auto decoded = decode_image_file(path, {.fit_limit = fit_limit, .listener = nullptr}, budget);
+  if (seen) return *seen;
+  return std::unexpected(decoded ? std::string("no header read") : std::move(decoded.error()));
+}
+
 Result<Image> decode_and_fit(const std::string& path, PhotoWork work, PipelineOptions options) {
   const std::uint32_t limit = work.max_dimension;
   MemoryBudget budget(options.decoder_limit, [&](const DecodePlan& plan) {
@@ -86,15 +105,32 @@ Result<Image> upright_fitted_photo(const std::string& path, std::uint32_t max_di
   return decode_and_fit(path, {.max_dimension = max_dimension, .mark_scale = 0.0F}, options);
 }
 
+Result<std::uint64_t> estimated_peak_bytes(const std::string& path, const WatermarkPreset& preset, bool finds_faces,
+                                           PipelineOptions options) {
+  const auto plan = header_plan(path, preset.max_dimension, options.decoder_limit);
+  if (!plan) return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, plan.error()));
+  const std::uint64_t photo = photo_peak_bytes(*plan, work_of(preset, finds_faces, options.threads));
+  if (preset.content.kind != WatermarkContent::Kind::Logo) return photo;
+  const std::string& logo_path = preset.content.value;
+  const auto logo = header_plan(logo_path, 0, kMaxDecodeBytes);
+  if (!logo) return fail(AppError::at_path(ErrorCode::LogoUnreadable, logo_path, logo.error()));
+  const Size fitted = fit_size({plan->width, plan->height}, preset.max_dimension);
+  const MarkBox box = mark_box(preset.scale, fitted.width, fitted.height);
+  const std::uint64_t held = marked_photo_bytes(
+      fitted, plan->bytes_per_pixel, finds_faces ? std::optional(options.threads.resolve()) : std::nullopt);
+  return std::max(photo, logo_peak_bytes(*logo, logo_size(logo->width, logo->height, box), held));
+}
+
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
                                      PipelineOptions options) {
-  const PhotoWork work{preset.max_dimension, clamp_unit(preset.scale),
-                       preset.position == WatermarkPosition::Auto && placer != nullptr};
+  const PhotoWork work =
+      work_of(preset, preset.position == WatermarkPosition::Auto && placer != nullptr, options.threads);
   auto fitted = decode_and_fit(path, work, options);
   if (!fitted) return fail(std::move(fitted.error()));
 
-  auto watermarked = timed(slot(options.times, &StageTimes::mark),
-                           [&] { return apply_watermark(*fitted, preset, placer, options.threads); });
+  auto watermarked = timed(slot(options.times, &StageTimes::mark), [&] {
+    return apply_watermark(*fitted, preset, placer, options.threads, options.photo_limit);
+  });
   if (!watermarked) return fail(std::move(watermarked.error()));
   *fitted = Image();  // no longer needed
 

@@ -201,10 +201,25 @@ __attribute__((target("avx"))) void blend_rows_avx(const float* const* rows, con
 template <std::size_t C>
 constexpr std::size_t kPadded = C == 3 ? 4 : C;
 
-// A source row as floats, kPadded<C> per pixel, padding 0.
+// Source pixel x of a row of `channels` samples, expanded to RGBA as to_rgba8 expands 8-bit
+// pixels, as floats.
+template <typename T>
+void expanded_pixel(const T* source, std::uint8_t channels, std::size_t x, float* out) noexcept {
+  constexpr auto kOpaque = static_cast<float>(std::numeric_limits<T>::max());
+  expand_to_rgba(source + x * channels, channels, kOpaque, [](T value) { return static_cast<float>(value); }, out);
+}
+
+// A source row as floats, kPadded<C> per pixel, padding 0. A row of `channels` other than C
+// (C being 4) is expanded to RGBA.
 template <typename T, std::size_t C>
-void load_row(const T* source, std::uint32_t width, float* line) noexcept {
+void load_row(const T* source, std::uint8_t channels, std::uint32_t width, float* line) noexcept {
   constexpr std::size_t P = kPadded<C>;
+  if constexpr (C == 4) {
+    if (channels != C) {
+      for (std::size_t x = 0; x < width; ++x) expanded_pixel(source, channels, x, line + x * P);
+      return;
+    }
+  }
   for (std::size_t x = 0; x < width; ++x) {
     for (std::size_t c = 0; c < C; ++c) line[x * P + c] = static_cast<float>(source[x * C + c]);
     for (std::size_t c = C; c < P; ++c) line[x * P + c] = 0.0F;
@@ -212,13 +227,23 @@ void load_row(const T* source, std::uint32_t width, float* line) noexcept {
 }
 
 // Adds a source row into box sums, `box` source pixels per sum (the last sum takes the rest).
+// A row of `channels` other than C (C being 4) is expanded to RGBA.
 template <typename T, std::size_t C>
-void add_boxed_row(const T* source, std::uint32_t width, std::uint32_t box, float* sums) noexcept {
+void add_boxed_row(const T* source, std::uint8_t channels, std::uint32_t width, std::uint32_t box,
+                   float* sums) noexcept {
   constexpr std::size_t P = kPadded<C>;
   for (std::uint32_t x = 0, b = 0; x < width; x += box, ++b) {
     const std::uint32_t end = std::min(width, x + box);
     float total[C] = {};
     for (std::uint32_t k = x; k < end; ++k) {
+      float pixel[C];
+      if constexpr (C == 4) {
+        if (channels != C) {
+          expanded_pixel(source, channels, k, pixel);
+          for (std::size_t c = 0; c < C; ++c) total[c] += pixel[c];
+          continue;
+        }
+      }
       for (std::size_t c = 0; c < C; ++c) total[c] += static_cast<float>(source[std::size_t{k} * C + c]);
     }
     for (std::size_t c = 0; c < C; ++c) sums[b * P + c] += total[c];
@@ -355,11 +380,13 @@ void read_boxed_row(const ResizePlan<T, C>& plan, std::uint32_t y, std::span<flo
   const std::uint32_t top = y * plan.ay.box;
   const std::uint32_t bottom = std::min(source.height, top + plan.ay.box);
   if (xbox == 1 && plan.ay.box == 1) {
-    load_row<T, C>(source.row(y), source.width, line.data());
+    load_row<T, C>(source.row(y), source.channels, source.width, line.data());
     return;
   }
   std::ranges::fill(line, 0.0F);
-  for (std::uint32_t sy = top; sy < bottom; ++sy) add_boxed_row<T, C>(source.row(sy), source.width, xbox, line.data());
+  for (std::uint32_t sy = top; sy < bottom; ++sy) {
+    add_boxed_row<T, C>(source.row(sy), source.channels, source.width, xbox, line.data());
+  }
   for (std::uint32_t b = 0; b < plan.ax.samples; ++b) {
     const std::uint32_t cols = std::min(xbox, source.width - b * xbox);
     const float scale = 1.0F / static_cast<float>(std::uint64_t{cols} * (bottom - top));
@@ -508,7 +535,7 @@ template <typename T, std::size_t C>
 Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Extent extent, VectorPath path,
                           const Streaming* streaming) {
   const ResizePlan<T, C> plan(source, size, extent, path);
-  Raster<T> out(size.width, size.height, source.channels);
+  Raster<T> out(size.width, size.height, static_cast<std::uint8_t>(C));
   if (streaming == nullptr) {
     fit_in_ranges(plan, out, threads);
   } else {
@@ -547,6 +574,19 @@ template Raster16 resize_lanczos3(const Raster16&, Size, Threads, Extent, Vector
 Image resize_lanczos3(const Image& source, Size size, Threads threads, Extent extent, VectorPath path) {
   return source.visit(
       [&](const auto& raster) { return Image(resize_lanczos3(raster, size, threads, extent, path)); });
+}
+
+Raster8 resize_lanczos3_rgba8(const Image& source, Size size, Threads threads) {
+  const auto resize = [&](const Raster8& raster) {
+    return resize_channels<std::uint8_t, 4>(raster.rows(), size, threads, {}, VectorPath::Widest, nullptr);
+  };
+  return source.visit([&](const auto& raster) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(raster)>, Raster8>) {
+      return resize(raster);
+    } else {
+      return resize(to_8bit(source));
+    }
+  });
 }
 
 Image fit_within(const Image& image, std::uint32_t limit, Threads threads) {

@@ -46,6 +46,11 @@ Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads = 
 Image resize_lanczos3(const Image& source, Size size, Threads threads = {}, Extent extent = {},
                       VectorPath path = VectorPath::Widest);
 
+// resize_lanczos3(to_rgba8(source), size, threads), the same samples, without the RGBA copy
+// of the whole source: 8-bit pixels are expanded to RGBA as the resize reads them (16-bit
+// ones are first scaled to 8 bits in their own channels).
+Raster8 resize_lanczos3_rgba8(const Image& source, Size size, Threads threads = {});
+
 // Told which source rows a resize of arriving rows will not read again.
 class RowsPassed {
  public:

@@ -7,6 +7,7 @@
 #include "imaging/composite.hpp"
 #include "imaging/decode.hpp"
 #include "imaging/font.hpp"
+#include "imaging/photo_memory.hpp"
 #include "imaging/text_layout.hpp"
 
 namespace quillmere::imaging {
@@ -68,14 +69,20 @@ struct Placement {
   }
 };
 
+// `held`: what the photo holds while its mark is drawn, which the logo's work adds to within
+// `limit`.
 Status draw_logo(Raster8& photo, const std::string& path, float opacity, MarkBox box, std::int64_t margin,
-                 Placement& placement, Threads threads) {
-  auto decoded = decode_image_file(path);
+                 Placement& placement, Threads threads, std::uint64_t held, std::uint64_t limit) {
+  MemoryBudget budget(kMaxDecodeBytes, [&](const DecodePlan& plan) {
+    return logo_memory_refusal(plan, logo_size(plan.width, plan.height, box), held, limit);
+  });
+  auto decoded = decode_image_file(path, {}, budget);
   if (!decoded) return fail(AppError::at_path(ErrorCode::LogoUnreadable, path, decoded.error()));
   const Image& logo = decoded->image;
   if (logo.width() == 0 || logo.height() == 0) return fail(AppError::at_path(ErrorCode::LogoEmpty, path));
   const Size size = logo_size(logo.width(), logo.height(), box);
-  Raster8 mark = resize_lanczos3(to_rgba8(logo), size, threads);
+  Raster8 mark = resize_lanczos3_rgba8(logo, size, threads);
+  decoded->image = Image();
   scale_alpha(mark, opacity);
   const MarkPoint at = placement.place({photo.width(), photo.height(), size.width, size.height, margin});
   composite_over(photo, mark, at.x, at.y);
@@ -142,7 +149,7 @@ Status draw_text(Raster8& photo, const std::string& text, float opacity, MarkBox
 }  // namespace
 
 Result<Raster8> apply_watermark(const Image& fitted, const WatermarkPreset& preset, AutoPlacer* placer,
-                                Threads threads) {
+                                Threads threads, std::uint64_t photo_limit) {
   const std::uint32_t width = fitted.width();
   const std::uint32_t height = fitted.height();
   const float opacity = clamp_unit(preset.opacity);
@@ -150,13 +157,18 @@ Result<Raster8> apply_watermark(const Image& fitted, const WatermarkPreset& pres
   const MarkBox box = mark_box(preset.scale, width, height);
 
   Placement placement{preset.position, {}};
-  if (preset.position == WatermarkPosition::Auto && placer != nullptr) placement.chooser = placer->study(fitted, threads);
+  const bool finds_faces = preset.position == WatermarkPosition::Auto && placer != nullptr;
+  if (finds_faces) placement.chooser = placer->study(fitted, threads);
   // Made after the face search, so that the search's planes and this copy are never held together.
   Raster8 photo = to_rgba8(fitted);
 
-  const Status drawn = preset.content.kind == WatermarkContent::Kind::Logo
-                           ? draw_logo(photo, preset.content.value, opacity, box, margin, placement, threads)
-                           : draw_text(photo, preset.content.value, opacity, box, margin, placement);
+  const std::uint64_t fitted_pixel_bytes = std::uint64_t{fitted.channels()} * (fitted.is_16bit() ? 2 : 1);
+  const std::uint64_t held = marked_photo_bytes({width, height}, fitted_pixel_bytes,
+                                                finds_faces ? std::optional(threads.resolve()) : std::nullopt);
+  const Status drawn =
+      preset.content.kind == WatermarkContent::Kind::Logo
+          ? draw_logo(photo, preset.content.value, opacity, box, margin, placement, threads, held, photo_limit)
+          : draw_text(photo, preset.content.value, opacity, box, margin, placement);
   if (!drawn) return fail(drawn.error());
   return photo;
 }

@@ -8,6 +8,7 @@
 #include "imaging/image.hpp"
 #include "core/parallel_for.hpp"
 #include "imaging/mark_placement.hpp"
+#include "imaging/photo_memory.hpp"
 #include "imaging/resample.hpp"
 
 namespace quillmere::imaging {
@@ -33,11 +34,14 @@ Size logo_size(std::uint32_t logo_width, std::uint32_t logo_height, MarkBox box)
 //     the box (measured at 1000 px, scaled linearly, at least 4 px) and anchored by that ink
 //     box. An empty text or one without visible glyphs draws nothing.
 //   - Logo: decoded by its extension as stored (no orientation), converted to RGBA, resampled
-//     with Lanczos3 to its fitted size.
+//     with Lanczos3 to its fitted size. Its work counts toward what the photo may hold at once,
+//     `photo_limit`, with the fitted photo and its RGBA copy: a logo that would pass it is
+//     refused from its header, before it is decoded.
 // Anchors: the four corners inside the margin, centre without it, `random` drawn inside the
 // margins, `auto` through the placer (see AutoPlacer) or like `random` without one.
-// Errors: fontLoadFailed ("InvalidFont"), logoUnreadable (path, reason), logoEmpty (path).
+// Errors: fontLoadFailed ("InvalidFont"), logoUnreadable (path, reason: the decoder's, or the
+// refusal naming the logo's size and the limit), logoEmpty (path).
 Result<Raster8> apply_watermark(const Image& fitted, const WatermarkPreset& preset, AutoPlacer* placer,
-                                Threads threads = {});
+                                Threads threads = {}, std::uint64_t photo_limit = kMaxPhotoBytes);
 
 }  // namespace quillmere::imaging

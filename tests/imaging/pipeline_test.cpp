@@ -289,6 +289,7 @@ TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
   };
   constexpr std::uint64_t kMp151 = 14204ULL * 10652;
   constexpr std::uint64_t kGrey = 23000ULL * 23000;
+  constexpr std::uint64_t kPanorama = 65500ULL * 4646;
   const Case cases[] = {
       // 151 MP RGB kept at its size with the largest mark, and fitted with a face search.
       {"151 MP baseline", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {0, 1.0F, false}, true},
@@ -299,6 +300,10 @@ TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
       // 529 MB of grey, whose RGBA copy alone is 2.1 GB at its size.
       {"23000^2 grey", {23000, 23000, 1, kGrey, 23000 * 8}, {0, 0.2F, false}, false},
       {"23000^2 grey fitted", {23000, 23000, 1, kGrey, 23000 * 8}, {2048, 0.2F, false}, true},
+      // A face search keeps its bands of the twice enlarged photo, 65500 columns wide, while
+      // the photo is marked and encoded; fitted, it keeps little.
+      {"65500x4646 grey, faces at its size", {65500, 4646, 1, kPanorama, 65500 * 8}, {0, 0.2F, true}, false},
+      {"65500x4646 grey, faces fitted", {65500, 4646, 1, kPanorama, 65500 * 8}, {8000, 0.2F, true}, true},
   };
   for (const Case& c : cases) {
     const auto refusal = photo_memory_refusal(c.plan, c.work);
@@ -308,6 +313,26 @@ TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
   ASSERT_TRUE(grey.has_value());
   EXPECT_NE(grey->find("image of 23000x23000 would hold about "), std::string::npos) << *grey;
   EXPECT_NE(grey->find("above the limit of 2147483648 bytes one photo may use"), std::string::npos) << *grey;
+}
+
+TEST(PhotoMemory, ALogoCountsTowardThePhotosBound) {
+  TempDir dir;
+  const auto photo = (dir.path() / "photo.jpg").string();
+  testing::write_jpeg(photo, noise(120, 80, 3, 4));
+  const auto logo = dir.path() / "logo.png";
+  testing::write_solid_png(logo, 5000, 5000, 8, {90});  // 25 MB of grey
+  WatermarkPreset preset = text_preset("", 0);
+  preset.content = {WatermarkContent::Kind::Logo, logo.string()};
+  constexpr std::uint64_t kLimit = 48ULL << 20;
+
+  const auto refused = process_photo(photo, preset, nullptr, {.threads = {}, .photo_limit = kLimit});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code(), ErrorCode::LogoUnreadable);
+  EXPECT_EQ(refused.error().subject(), logo.string());
+  EXPECT_NE(refused.error().detail().find("logo of 5000x5000"), std::string::npos) << refused.error().detail();
+  EXPECT_NE(refused.error().detail().find("above the limit of 50331648 bytes"), std::string::npos)
+      << refused.error().detail();
+  EXPECT_TRUE(process_photo(photo, preset, nullptr, {.threads = {}, .photo_limit = 2 * kLimit}).has_value());
 }
 
 struct PipeCloser {

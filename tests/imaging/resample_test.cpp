@@ -126,6 +126,30 @@ TEST(Lanczos3, SsePassesGiveTheSameSamplesAsTheWidest) {
   }
 }
 
+TEST(Lanczos3, RgbaResizeOfAnyFormatMatchesResizingItsRgbaCopy) {
+  const std::pair<Size, Size> resizes[] = {
+      {{37, 9}, {101, 31}},    // up
+      {{1001, 67}, {333, 23}},  // down
+      {{2003, 41}, {59, 2}},   // boxed first
+      {{45, 30}, {45, 30}},    // kept: no pass filters
+  };
+  for (const auto& [from, to] : resizes) {
+    for (std::uint8_t channels = 1; channels <= 4; ++channels) {
+      for (const bool sixteen : {false, true}) {
+        const auto where = ::testing::Message() << from.width << "x" << from.height << " to " << to.width << "x"
+                                                << to.height << ", " << int{channels} << " channels"
+                                                << (sixteen ? ", 16-bit" : ", 8-bit");
+        const Image source = sixteen ? Image(random_raster<std::uint16_t>(from, channels, channels))
+                                     : Image(random_raster<std::uint8_t>(from, channels, channels));
+        const Raster8 expected = resize_lanczos3(to_rgba8(source), to, Threads{2});
+        const Raster8 direct = resize_lanczos3_rgba8(source, to, Threads{2});
+        ASSERT_EQ(direct.channels(), 4) << where;
+        EXPECT_TRUE(std::ranges::equal(direct.samples(), expected.samples())) << where;
+      }
+    }
+  }
+}
+
 TEST(FitWithin, CopiesWhatNeedsNoFit) {
   Raster8 small(300, 200, 3);
   std::mt19937 random(3);

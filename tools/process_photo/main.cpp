@@ -1,12 +1,14 @@
 // quillmere-process-photo PHOTO PRESET_JSON PHOTO_OUT THUMBNAIL_OUT [--threads N] [--seed N]
-//                         [--stages] [--fit-only]
+//                         [--stages] [--fit-only] [--estimate]
 //
 // Runs the per-photo publish pipeline on one file with a watermark preset given as the JSON
 // of the `preset` argument, and writes the photo and thumbnail JPEGs. On failure it prints the
 // AppError JSON on standard output and exits with status 1; bad usage or an unreadable preset
 // exit with status 2. --seed fixes the random placement; --threads caps the threads used.
 // For benchmarks: --stages prints the stage times in milliseconds on standard error;
-// --fit-only writes the decoded, fitted, upright photo as JPEG (no mark, no thumbnail).
+// --fit-only writes the decoded, fitted, upright photo as JPEG (no mark, no thumbnail);
+// --estimate prints the bytes the photo's processing is estimated to hold at once, from the
+// headers of the photo and the logo, and writes nothing.
 #include <fcntl.h>
 
 #include <cerrno>
@@ -37,7 +39,7 @@ namespace {
 
 int usage() {
   std::cerr << "usage: quillmere-process-photo PHOTO PRESET_JSON PHOTO_OUT THUMBNAIL_OUT [--threads N] [--seed N]"
-               " [--stages] [--fit-only]\n"
+               " [--stages] [--fit-only] [--estimate]\n"
                "PRESET_JSON is the watermark preset of a publish, for example:\n"
                "  '{\"content\":{\"kind\":\"text\",\"text\":\"Studio\"},\"position\":\"bottomRight\",\"opacity\":0.5,"
                "\"scale\":0.2,\"margin\":0.03,\"maxDimension\":2048}'\n"
@@ -75,11 +77,14 @@ int main(int argc, char** argv) {
   quillmere::imaging::PipelineOptions options;
   quillmere::imaging::StageTimes times;
   bool fit_only = false;
+  bool estimate = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--stages") {
       options.times = &times;
     } else if (args[i] == "--fit-only") {
       fit_only = true;
+    } else if (args[i] == "--estimate") {
+      estimate = true;
     } else if (args[i] == "--threads" || args[i] == "--seed") {
       if (i + 1 >= args.size()) return usage();
       const auto value = parse_number<std::uint64_t>(args[i + 1]);
@@ -107,6 +112,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (estimate) {
+    const bool finds_faces = preset->position == quillmere::WatermarkPosition::Auto;
+    const auto bytes = quillmere::imaging::estimated_peak_bytes(positional[0], *preset, finds_faces, options);
+    if (!bytes) {
+      std::cout << quillmere::app_error_to_value(bytes.error()) << '\n';
+      return 1;
+    }
+    std::cout << *bytes << '\n';
+    return 0;
+  }
   // One pool for the run's parallel loops, as a publish has.
   quillmere::WorkerPool pool(options.threads.resolve() - 1);
   options.threads.pool = &pool;

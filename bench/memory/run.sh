@@ -1,0 +1,108 @@
+#!/bin/sh
+# One photo's memory: for each case, the bytes quillmere-process-photo estimates the photo's
+# processing holds at once (--estimate, from the headers) against the peak RSS of one run of
+# it, each case its own process. A case whose estimate passes the 2 GiB one photo may hold is
+# refused before decoding and shows no peak. Exits with status 1 when a peak passes its
+# estimate or a case fails otherwise.
+# Photos are generated at run time (bench/imaging/make_photo.cpp tiles, replicated and
+# converted with vips) into a temporary folder, never committed.
+# Environment: BUILD (release build tree, default build/release), THREADS (--threads of every
+# run; default: every CPU, as a publish uses), CASES (a grep pattern over the case names).
+set -eu
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${BUILD:-$ROOT/build/release}
+CASES=${CASES:-.}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+for tool in vips /usr/bin/time c++; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
+done
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_SANITIZE=OFF >/dev/null
+cmake --build "$BUILD" --target quillmere-process-photo >/dev/null
+TOOL=$BUILD/quillmere-process-photo
+c++ -O2 -o "$WORK/make_photo" "$ROOT/bench/imaging/make_photo.cpp" -ljpeg
+
+# photo NAME KIND WIDTH HEIGHT: $WORK/NAME, a photo-like image of KIND (jpeg, progressive,
+# grey, cmyk, png16) made of a tile of at most 20 MP repeated across and down.
+photo() {
+  across=$(( ($3 + 5999) / 6000 ))
+  down=$(( ($4 + 3999) / 4000 ))
+  "$WORK/make_photo" "$WORK/tile.jpg" $(( ($3 + across - 1) / across )) $(( ($4 + down - 1) / down )) 7
+  vips replicate "$WORK/tile.jpg" "$WORK/whole.v" "$across" "$down"
+  vips crop "$WORK/whole.v" "$WORK/exact.v" 0 0 "$3" "$4"
+  case $2 in
+    jpeg) vips copy "$WORK/exact.v" "$WORK/$1[Q=92]" ;;
+    progressive) vips copy "$WORK/exact.v" "$WORK/$1[Q=92,interlace]" ;;
+    grey) vips colourspace "$WORK/exact.v" "$WORK/$1[Q=92]" b-w ;;
+    cmyk) vips colourspace "$WORK/exact.v" "$WORK/$1[Q=92]" cmyk ;;
+    png16) vips colourspace "$WORK/exact.v" "$WORK/$1[compression=1]" rgb16 ;;
+  esac
+  rm -f "$WORK/tile.jpg" "$WORK/whole.v" "$WORK/exact.v"
+}
+
+preset() {  # POSITION SCALE MAX_DIMENSION [LOGO]
+  content='{"kind":"text","text":"Studio"}'
+  if [ $# -eq 4 ]; then content="{\"kind\":\"logo\",\"path\":\"$4\"}"; fi
+  printf '{"content":%s,"position":"%s","opacity":0.5,"scale":%s,"margin":0.03,"maxDimension":%s}' \
+    "$content" "$1" "$2" "$3"
+}
+
+echo "generating photos in $WORK" >&2
+photo wide-progressive.jpg progressive 60000 1500
+photo wide-grey.jpg grey 65500 4646
+photo wide-grey-3000.jpg grey 65500 3000
+photo tall.jpg jpeg 1500 60000
+photo square-151mp.jpg jpeg 14204 10652
+photo square-151mp-progressive.jpg progressive 14204 10652
+photo rgb16.png png16 9000 6000
+photo cmyk.jpg cmyk 10000 7000
+photo photo-24mp.jpg jpeg 6000 4000
+vips black "$WORK/logo-grey.png" 23000 23000  # 529 MB of grey in a 0.5 MB file
+
+# name | photo | preset
+cat >"$WORK/cases" <<EOF
+wide 60000x1500 progressive, text|wide-progressive.jpg|$(preset bottomRight 0.2 0)
+wide 60000x1500 progressive, auto|wide-progressive.jpg|$(preset auto 0.2 0)
+wide 60000x1500, logo scale 1, auto|wide-progressive.jpg|$(preset auto 1 0 "$WORK/logo-grey.png")
+wide 65500x4646 grey, text|wide-grey.jpg|$(preset bottomRight 0.2 0)
+wide 65500x4646 grey, auto|wide-grey.jpg|$(preset auto 0.2 0)
+wide 65500x3000 grey, auto|wide-grey-3000.jpg|$(preset auto 0.2 0)
+tall 1500x60000, text|tall.jpg|$(preset bottomRight 0.2 0)
+tall 1500x60000, auto|tall.jpg|$(preset auto 0.2 0)
+square 14204x10652, text scale 1|square-151mp.jpg|$(preset bottomRight 1 0)
+square 14204x10652, auto|square-151mp.jpg|$(preset auto 0.2 0)
+square 14204x10652 progressive, auto 2048|square-151mp-progressive.jpg|$(preset auto 0.2 2048)
+16-bit RGB 9000x6000, text|rgb16.png|$(preset bottomRight 0.2 0)
+16-bit RGB 9000x6000, auto|rgb16.png|$(preset auto 0.2 0)
+CMYK 10000x7000, text|cmyk.jpg|$(preset bottomRight 0.2 0)
+CMYK 10000x7000, auto|cmyk.jpg|$(preset auto 0.2 0)
+24 MP, logo 23000^2 grey scale 1|photo-24mp.jpg|$(preset bottomRight 1 0 "$WORK/logo-grey.png")
+24 MP, logo 23000^2 grey scale 1, auto|photo-24mp.jpg|$(preset auto 1 0 "$WORK/logo-grey.png")
+EOF
+
+threads=${THREADS:+--threads $THREADS}
+misses=0
+printf '%-42s %12s %12s %7s\n' case "estimate MiB" "peak MiB" "peak/est"
+while IFS='|' read -r name file json; do
+  echo "$name" | grep -q -- "$CASES" || continue
+  # shellcheck disable=SC2086
+  estimate=$("$TOOL" "$WORK/$file" "$json" /dev/null /dev/null --estimate $threads)
+  # shellcheck disable=SC2086
+  if ! /usr/bin/time -f %M -o "$WORK/rss" "$TOOL" "$WORK/$file" "$json" "$WORK/out.jpg" "$WORK/thumb.jpg" \
+      $threads >"$WORK/result"; then
+    if [ "$estimate" -gt $((2 << 30)) ] && grep -q "one photo may use" "$WORK/result"; then
+      printf '%-42s %12d %12s\n' "$name" $((estimate >> 20)) refused
+    else
+      echo "$name: failed: $(cat "$WORK/result")" >&2
+      misses=$((misses + 1))
+    fi
+    continue
+  fi
+  peak=$(( $(tail -n 1 "$WORK/rss") * 1024 ))
+  verdict=""
+  if [ "$peak" -gt "$estimate" ]; then verdict="  MISS"; misses=$((misses + 1)); fi
+  printf '%-42s %12d %12d %7s%s\n' "$name" $((estimate >> 20)) $((peak >> 20)) \
+    "$(awk "BEGIN { printf \"%.2f\", $peak / $estimate }")" "$verdict"
+done <"$WORK/cases"
+[ "$misses" -eq 0 ]
