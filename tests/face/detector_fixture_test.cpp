@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -105,35 +106,47 @@ TEST_P(FixtureTest, ThreadCountDoesNotChangeResults) {
   }
 }
 
-// A level scanned band by band yields exactly the candidates of the level scanned at once: bands
-// far smaller than a face put every face across several band edges, and steps that do not divide
-// the band leave uneven overlaps. Scale 1 scans the image's own rows rather than a resampled copy.
-TEST_P(FixtureTest, BandedScanFindsWhatTheWholeLevelFinds) {
-  const GreyPicture picture = load_picture(GetParam());
-  const GreyView view{picture.pixels.data(), picture.width, picture.height, static_cast<std::size_t>(picture.width)};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FixtureTest);
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTest, ::testing::ValuesIn(fixture_names()),
+                         [](const auto& param_info) { return param_info.param; });
+
+// A level scanned band by band yields exactly the candidates of the level scanned whole. The
+// picture is a fixture's face with a little margin, so candidates crowd across the band edges;
+// bands of one window row, bands of a few and a step that does not divide them leave every kind
+// of overlap. Scale 1 scans the picture's own rows rather than a resampled copy.
+TEST(LabScanner, BandedScanFindsWhatTheWholeLevelFinds) {
+  QUILLMERE_REQUIRE_FACE_FIXTURES();
+  const GreyPicture picture = load_picture("grace_hopper");
+  ASSERT_EQ(picture.width, 512);
+  // The face found at (156, 109), 217 pixels wide, and 20 pixels around it.
+  constexpr int kLeft = 136;
+  constexpr int kTop = 89;
+  constexpr int kSide = 257;
+  const auto stride = static_cast<std::size_t>(picture.width);
+  const GreyView face{picture.pixels.data() + kTop * stride + kLeft, kSide, kSide, stride};
   const auto model = parse_face_model(embedded::face_model());
   ASSERT_TRUE(model.has_value()) << model.error();
   struct Case {
     const char* name;
     float max_scale;
     int step_y;
-    int band_rows;
+    std::size_t band_pixels;
   };
   const Case cases[] = {
-      {"smallest face 20, bands of 64 rows", 2.0F, 4, 64},
       {"smallest face 20, one window row a band", 2.0F, 4, 1},
-      {"smallest face 40, step 3, bands of 50 rows", 1.0F, 3, 50},
+      {"smallest face 20, bands of 64 rows at the first level", 2.0F, 4, 64 * 2 * kSide},
+      {"smallest face 40, step 3, bands of 50 rows at the first level", 1.0F, 3, 50 * kSide},
   };
   for (const Case& c : cases) {
     ScanSettings whole;
     whole.max_scale = c.max_scale;
     whole.step_y = c.step_y;
-    whole.band_rows = 1 << 30;
+    whole.band_pixels = SIZE_MAX;
     ScanSettings banded = whole;
-    banded.band_rows = c.band_rows;
+    banded.band_pixels = c.band_pixels;
     LabScanner scanner;
-    const auto expected = scanner.scan(view, model->lab_branches, whole, Threads{3});
-    const auto actual = scanner.scan(view, model->lab_branches, banded, Threads{3});
+    const auto expected = scanner.scan(face, model->lab_branches, whole, Threads{3});
+    const auto actual = scanner.scan(face, model->lab_branches, banded, Threads{3});
     ASSERT_EQ(actual.size(), expected.size()) << c.name;
     std::size_t found = 0;
     for (std::size_t b = 0; b < expected.size(); ++b) {
@@ -147,15 +160,9 @@ TEST_P(FixtureTest, BandedScanFindsWhatTheWholeLevelFinds) {
         EXPECT_EQ(a.score, e.score) << c.name << " branch " << b << " #" << i;
       }
     }
-    if (GetParam() == "grace_hopper") {
-      EXPECT_GT(found, 0U) << c.name;
-    }
+    EXPECT_GT(found, 0U) << c.name;
   }
 }
-
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FixtureTest);
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTest, ::testing::ValuesIn(fixture_names()),
-                         [](const auto& param_info) { return param_info.param; });
 
 // Runs the command-line tool and reads one detection per output line.
 std::vector<Detection> run_tool(const std::string& arguments) {
