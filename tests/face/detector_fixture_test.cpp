@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <embedded/face_model.hpp>
@@ -110,6 +111,36 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FixtureTest);
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTest, ::testing::ValuesIn(fixture_names()),
                          [](const auto& param_info) { return param_info.param; });
 
+std::string describe(const Candidate& c) {
+  return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.width) + ", " +
+         std::to_string(c.height) + ", " + std::to_string(c.score) + ")";
+}
+
+// Success when both scans gave the same candidates, bit for bit and in the same order; else the
+// first difference.
+::testing::AssertionResult same_candidates(const std::vector<CandidateList>& actual,
+                                           const std::vector<CandidateList>& expected) {
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure() << actual.size() << " lists, expected " << expected.size();
+  }
+  for (std::size_t b = 0; b < expected.size(); ++b) {
+    const CandidateList& as = actual[b];
+    const CandidateList& es = expected[b];
+    for (std::size_t i = 0; i < std::min(as.size(), es.size()); ++i) {
+      if (std::tie(as[i].x, as[i].y, as[i].width, as[i].height, as[i].score) !=
+          std::tie(es[i].x, es[i].y, es[i].width, es[i].height, es[i].score)) {
+        return ::testing::AssertionFailure() << "branch " << b << " #" << i << ": " << describe(as[i])
+                                             << ", expected " << describe(es[i]);
+      }
+    }
+    if (as.size() != es.size()) {
+      return ::testing::AssertionFailure() << "branch " << b << ": " << as.size() << " candidates, expected "
+                                           << es.size();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // A level scanned band by band yields exactly the candidates of the level scanned whole. The
 // picture is a fixture's face with a little margin, so candidates crowd across the band edges;
 // bands of one window row, bands of a few and a step that does not divide them leave every kind
@@ -147,19 +178,9 @@ TEST(LabScanner, BandedScanFindsWhatTheWholeLevelFinds) {
     LabScanner scanner;
     const auto expected = scanner.scan(face, model->lab_branches, whole, Threads{3});
     const auto actual = scanner.scan(face, model->lab_branches, banded, Threads{3});
-    ASSERT_EQ(actual.size(), expected.size()) << c.name;
+    EXPECT_TRUE(same_candidates(actual, expected)) << c.name;
     std::size_t found = 0;
-    for (std::size_t b = 0; b < expected.size(); ++b) {
-      found += expected[b].size();
-      ASSERT_EQ(actual[b].size(), expected[b].size()) << c.name << " branch " << b;
-      for (std::size_t i = 0; i < expected[b].size(); ++i) {
-        const Candidate& e = expected[b][i];
-        const Candidate& a = actual[b][i];
-        EXPECT_EQ((std::array{a.x, a.y, a.width, a.height}), (std::array{e.x, e.y, e.width, e.height}))
-            << c.name << " branch " << b << " #" << i;
-        EXPECT_EQ(a.score, e.score) << c.name << " branch " << b << " #" << i;
-      }
-    }
+    for (const CandidateList& list : expected) found += list.size();
     EXPECT_GT(found, 0U) << c.name;
   }
 }
