@@ -93,8 +93,12 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
                             Threads threads, std::vector<CandidateList>& out) {
   const auto step_y = static_cast<std::size_t>(settings.step_y);
   const std::size_t window_rows = static_cast<std::size_t>(level_height - kWindowSize) / step_y + 1;
-  const auto band_rows = static_cast<std::size_t>(std::max(settings.band_rows, 1));
-  const std::size_t rows_per_band = std::max<std::size_t>(1, band_rows / step_y);
+  // The fewest bands within the budget, their window rows shared out evenly.
+  const std::size_t band_height = std::max<std::size_t>(settings.band_pixels / static_cast<std::size_t>(level_width),
+                                                        kWindowSize);
+  const std::size_t most_rows = (band_height - kWindowSize) / step_y + 1;
+  const std::size_t bands = (window_rows + most_rows - 1) / most_rows;
+  const std::size_t rows_per_band = (window_rows + bands - 1) / bands;
   for (WindowRows rows{0, 0}; rows.first < window_rows; rows.first = rows.last) {
     rows.last = std::min(window_rows, rows.first + rows_per_band);
     const auto row_begin = static_cast<int>(rows.first * step_y);

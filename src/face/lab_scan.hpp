@@ -18,15 +18,18 @@ struct ScanSettings {
   float factor = 0.8F;
   int step_x = 4;
   int step_y = 4;
-  // Level rows resampled and coded at once (plus the window's overlap); the results do not
-  // depend on it, only the memory held does.
-  int band_rows = 1024;
+  // Level pixels resampled and coded at once, the window's overlap included (a band holds at
+  // least one window row). A level larger than this is done in bands of rows; the results do
+  // not depend on it, only the memory held does. The default holds the largest level of a photo
+  // fitted to 2048 px whole, so bands, and the overlap rows they code twice, are left to
+  // larger photos.
+  std::size_t band_pixels = std::size_t{4096} * 4096;
 };
 
 // The sliding-window level of the cascade: builds the image pyramid, computes the LAB codes of
 // every level and runs each branch's boosted classifier over the windows. Returns one candidate
-// list per branch, ordered by (level, y, x). A level is resampled and coded in bands of rows, so
-// only a band of it is held at once. Keeps its buffers between calls.
+// list per branch, ordered by (level, y, x). A large level is resampled and coded in bands of
+// rows, so only a band of it is held at once. Keeps its buffers between calls.
 class LabScanner {
  public:
   std::vector<CandidateList> scan(GreyView image, const std::vector<LabStage>& branches, const ScanSettings& settings,

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <embedded/face_model.hpp>
@@ -105,57 +107,83 @@ TEST_P(FixtureTest, ThreadCountDoesNotChangeResults) {
   }
 }
 
-// A level scanned band by band yields exactly the candidates of the level scanned at once: bands
-// far smaller than a face put every face across several band edges, and steps that do not divide
-// the band leave uneven overlaps. Scale 1 scans the image's own rows rather than a resampled copy.
-TEST_P(FixtureTest, BandedScanFindsWhatTheWholeLevelFinds) {
-  const GreyPicture picture = load_picture(GetParam());
-  const GreyView view{picture.pixels.data(), picture.width, picture.height, static_cast<std::size_t>(picture.width)};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FixtureTest);
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTest, ::testing::ValuesIn(fixture_names()),
+                         [](const auto& param_info) { return param_info.param; });
+
+std::string describe(const Candidate& c) {
+  return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.width) + ", " +
+         std::to_string(c.height) + ", " + std::to_string(c.score) + ")";
+}
+
+// Success when both scans gave the same candidates, bit for bit and in the same order; else the
+// first difference.
+::testing::AssertionResult same_candidates(const std::vector<CandidateList>& actual,
+                                           const std::vector<CandidateList>& expected) {
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure() << actual.size() << " lists, expected " << expected.size();
+  }
+  for (std::size_t b = 0; b < expected.size(); ++b) {
+    const CandidateList& as = actual[b];
+    const CandidateList& es = expected[b];
+    for (std::size_t i = 0; i < std::min(as.size(), es.size()); ++i) {
+      if (std::tie(as[i].x, as[i].y, as[i].width, as[i].height, as[i].score) !=
+          std::tie(es[i].x, es[i].y, es[i].width, es[i].height, es[i].score)) {
+        return ::testing::AssertionFailure() << "branch " << b << " #" << i << ": " << describe(as[i])
+                                             << ", expected " << describe(es[i]);
+      }
+    }
+    if (as.size() != es.size()) {
+      return ::testing::AssertionFailure() << "branch " << b << ": " << as.size() << " candidates, expected "
+                                           << es.size();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A level scanned band by band yields exactly the candidates of the level scanned whole. The
+// picture is a fixture's face with a little margin, so candidates crowd across the band edges;
+// bands of one window row, bands of a few and a step that does not divide them leave every kind
+// of overlap. Scale 1 scans the picture's own rows rather than a resampled copy.
+TEST(LabScanner, BandedScanFindsWhatTheWholeLevelFinds) {
+  QUILLMERE_REQUIRE_FACE_FIXTURES();
+  const GreyPicture picture = load_picture("grace_hopper");
+  ASSERT_EQ(picture.width, 512);
+  // The face found at (156, 109), 217 pixels wide, and 20 pixels around it.
+  constexpr int kLeft = 136;
+  constexpr int kTop = 89;
+  constexpr int kSide = 257;
+  const auto stride = static_cast<std::size_t>(picture.width);
+  const GreyView face{picture.pixels.data() + kTop * stride + kLeft, kSide, kSide, stride};
   const auto model = parse_face_model(embedded::face_model());
   ASSERT_TRUE(model.has_value()) << model.error();
   struct Case {
     const char* name;
     float max_scale;
     int step_y;
-    int band_rows;
+    std::size_t band_pixels;
   };
   const Case cases[] = {
-      {"smallest face 20, bands of 64 rows", 2.0F, 4, 64},
       {"smallest face 20, one window row a band", 2.0F, 4, 1},
-      {"smallest face 40, step 3, bands of 50 rows", 1.0F, 3, 50},
+      {"smallest face 20, bands of 64 rows at the first level", 2.0F, 4, 64 * 2 * kSide},
+      {"smallest face 40, step 3, bands of 50 rows at the first level", 1.0F, 3, 50 * kSide},
   };
   for (const Case& c : cases) {
     ScanSettings whole;
     whole.max_scale = c.max_scale;
     whole.step_y = c.step_y;
-    whole.band_rows = 1 << 30;
+    whole.band_pixels = SIZE_MAX;
     ScanSettings banded = whole;
-    banded.band_rows = c.band_rows;
+    banded.band_pixels = c.band_pixels;
     LabScanner scanner;
-    const auto expected = scanner.scan(view, model->lab_branches, whole, Threads{3});
-    const auto actual = scanner.scan(view, model->lab_branches, banded, Threads{3});
-    ASSERT_EQ(actual.size(), expected.size()) << c.name;
+    const auto expected = scanner.scan(face, model->lab_branches, whole, Threads{3});
+    const auto actual = scanner.scan(face, model->lab_branches, banded, Threads{3});
+    EXPECT_TRUE(same_candidates(actual, expected)) << c.name;
     std::size_t found = 0;
-    for (std::size_t b = 0; b < expected.size(); ++b) {
-      found += expected[b].size();
-      ASSERT_EQ(actual[b].size(), expected[b].size()) << c.name << " branch " << b;
-      for (std::size_t i = 0; i < expected[b].size(); ++i) {
-        const Candidate& e = expected[b][i];
-        const Candidate& a = actual[b][i];
-        EXPECT_EQ((std::array{a.x, a.y, a.width, a.height}), (std::array{e.x, e.y, e.width, e.height}))
-            << c.name << " branch " << b << " #" << i;
-        EXPECT_EQ(a.score, e.score) << c.name << " branch " << b << " #" << i;
-      }
-    }
-    if (GetParam() == "grace_hopper") {
-      EXPECT_GT(found, 0U) << c.name;
-    }
+    for (const CandidateList& list : expected) found += list.size();
+    EXPECT_GT(found, 0U) << c.name;
   }
 }
-
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FixtureTest);
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTest, ::testing::ValuesIn(fixture_names()),
-                         [](const auto& param_info) { return param_info.param; });
 
 // Runs the command-line tool and reads one detection per output line.
 std::vector<Detection> run_tool(const std::string& arguments) {
