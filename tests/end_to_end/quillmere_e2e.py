@@ -14,6 +14,7 @@ import hashlib
 import json
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import time
@@ -141,9 +142,12 @@ class App:
             "return document.readyState === 'complete' && !!document.querySelector('#root > *')"))
 
     def quit(self):
-        """Ends the session and the driver, which ends the application; a second call does nothing."""
+        """Ends the session, the driver and the application; a second call does nothing. On a busy machine the
+        driver may end before it has ended the application, which then lives on with its window: it is ended
+        here, so that no earlier start's process and window outlive the scenario that started them."""
         if self.service is None:
             return
+        pid = self.app_pid()
         try:
             self.driver.quit()
         except WebDriverException:
@@ -151,6 +155,8 @@ class App:
         finally:
             self.service.stop()
             self.service = None
+        if pid is not None:
+            end_process(int(pid))
 
     # Waiting -------------------------------------------------------------------------------
     def wait_for(self, condition, what="condition", seconds=WAIT_SECONDS):
@@ -259,20 +265,42 @@ class App:
             pid = self.app_pid()
             if pid is None:
                 return []
-            return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", pid, "--name", "^Quillmere$"],
-                                  capture_output=True, text=True, check=False).stdout.split()
+            # --all: by default xdotool matches windows that meet any one of the conditions.
+            return subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name",
+                                   "^Quillmere$"], capture_output=True, text=True, check=False).stdout.split()
         found = self.wait_for(lambda: next(iter(window()), None), "the app's window")
         subprocess.run(["xdotool", "windowfocus", "--sync", found], check=True)
         return found
 
+    def input_counts(self):
+        """How many key and mouse button events of each kind the page has taken, and whether it has the focus.
+        The counters are set up on first use; they listen first, before any of the page's own handlers."""
+        return self.driver.execute_script("""
+          if (!window.__e2eInput) {
+            const counts = window.__e2eInput = { keydown: 0, keyup: 0, mousedown: 0, mouseup: 0 };
+            for (const type of Object.keys(counts)) window.addEventListener(type, () => { counts[type] += 1; }, true);
+          }
+          return { ...window.__e2eInput, focused: document.hasFocus() };""")
+
     def x_key(self, key):
-        """Sends one key press through the X server (xdotool), as a keyboard would, to the app's window."""
+        """Sends one key press through the X server (xdotool), as a keyboard would, to the app's window, and waits
+        until the page has taken it: every key of the combination down, and up again unless the press moved the
+        focus out of the page. What the key does is then done, but for the page's later renders."""
         self.x_window()
+        before = self.input_counts()
+        keys = len(key.split("+"))
         subprocess.run(["xdotool", "key", "--window", "0", key], check=True)
+
+        def taken():
+            now = self.input_counts()
+            return now["keydown"] >= before["keydown"] + keys and (
+                now["keyup"] >= before["keyup"] + keys or not now["focused"])
+        self.wait_for(taken, f"the page to take the key {key}")
 
     def x_drag(self, start, end):
         """Presses the first mouse button at `start` and releases it at `end` through the X server, both
-        points in the page's CSS pixels; a click when they are the same."""
+        points in the page's CSS pixels (a click when they are the same), and waits until the page has taken the
+        release."""
         window = self.x_window()
         # The web view fills the window below any window chrome; the page is at scale 1.
         height = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True,
@@ -281,9 +309,11 @@ class App:
         middle = ((start[0] + end[0]) / 2, (start[1] + end[1]) / 2)
         def move(x, y):
             return ["mousemove", "--window", window, str(round(x)), str(round(y + top))]
+        before = self.input_counts()
         # One xdotool run, so the X server gets the moves and the button in this order.
         subprocess.run(["xdotool", *move(*start), "mousedown", "1", *move(*middle), *move(*end), "mouseup", "1"],
                        check=True)
+        self.wait_for(lambda: self.input_counts()["mouseup"] > before["mouseup"], "the page to take the release")
 
     def centre_of(self, element):
         return self.driver.execute_script("""
@@ -336,6 +366,35 @@ def stored_api_key():
 def store_api_key(key):
     subprocess.run([str(BUILD_DIR / "quillmere-invoke"), "save_api_key", json.dumps({"apiKey": key})],
                    capture_output=True, check=True)
+
+
+def process_ended(pid, seconds):
+    """Whether the process ends within `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            # An ended process that its new parent has not reaped yet is a zombie ("Z").
+            if pathlib.Path(f"/proc/{pid}/stat").read_text().rpartition(")")[2].split()[0] == "Z":
+                return True
+        except FileNotFoundError:
+            return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.1)
+
+
+def end_process(pid, grace=10):
+    """Waits up to `grace` seconds for the process to end, then ends it (SIGTERM, then SIGKILL)."""
+    if process_ended(pid, grace):
+        return
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.kill(pid, sig)
+        except ProcessLookupError:
+            return
+        if process_ended(pid, 60):
+            return
+    raise RuntimeError(f"process {pid} did not end")
 
 
 def hash_tree(folder):

@@ -7,16 +7,24 @@ from PIL import Image
 import quillmere_e2e as e2e
 
 RING = "rgb(47, 111, 237)"
+# How long the service holds a request that keeps a button busy: the keys sent meanwhile must land before it
+# answers, each one a few round trips to the X server and the page, which take seconds on a busy machine.
+BUSY_MS = 8000
 
 
 class Keyboard(e2e.Scenario):
-    def press_and_expect(self, app, key, expected, what=""):
-        """Sends the key and waits for the focus to reach `expected` (the element that focused() names)."""
-        app.x_key(key)
+    def expect_focus(self, app, expected, what=""):
+        """Waits for the focus to reach `expected` (the element that focused() names), which the page may move
+        a render after the event that caused it; fails naming where the focus is."""
         try:
-            app.wait_for(lambda: app.focused() == expected, seconds=10)
+            app.wait_for(lambda: app.focused() == expected)
         except AssertionError:
-            self.assertEqual(app.focused(), expected, f"{what} {key}")
+            self.assertEqual(app.focused(), expected, what)
+
+    def press_and_expect(self, app, key, expected, what=""):
+        """Sends the key and waits for the focus to reach `expected`."""
+        app.x_key(key)
+        self.expect_focus(app, expected, f"{what} {key}")
 
     def press_and_ring(self, app, key, expected):
         """Sends the key, waits for the focus to reach `expected` and checks that it shows the focus ring."""
@@ -44,7 +52,7 @@ class Keyboard(e2e.Scenario):
         # Escape closes it; the menu item that opened it is gone, so the focus goes back beside it.
         app.x_key("Escape")
         app.wait_gone(".about-modal")
-        self.assertEqual(app.focused(), e2e.t("menu.open"))
+        self.expect_focus(app, e2e.t("menu.open"))
 
     def test_the_focus_ring_shows_wherever_a_key_moved_the_focus(self):
         e2e.store_api_key(e2e.API_KEY)
@@ -64,6 +72,7 @@ class Keyboard(e2e.Scenario):
             self.press_and_ring(app, "Tab", e2e.t("settings.close"))
             app.x_key("Escape")
             app.wait_gone(box)
+            self.expect_focus(app, e2e.t("menu.open"), f"back from {box}")
             self.assertEqual(app.focus_ring(), RING, f"back on the menu trigger from {box}")
 
         # The menu from the keyboard: the item the arrow keys select shows the ring.
@@ -92,7 +101,7 @@ class Keyboard(e2e.Scenario):
     def test_a_settings_button_busy_with_its_work_keeps_the_focus(self):
         e2e.store_api_key(e2e.API_KEY)
         for method, path in (("PUT", "/me"), ("PUT", "/me/logo"), ("DELETE", "/me/logo")):
-            self.service.script(method, path, [{"passThrough": True, "delayMs": 2500}], always=True)
+            self.service.script(method, path, [{"passThrough": True, "delayMs": BUSY_MS}], always=True)
         logo = e2e.pathlib.Path(e2e.tempfile_dir("logo")) / "logo.png"
         Image.new("RGB", (64, 64), (40, 90, 200)).save(logo)
         app = self.start()
@@ -117,7 +126,7 @@ class Keyboard(e2e.Scenario):
                 app.x_key(key)
             self.assertEqual(app.focused(), e2e.t(busy), label)
             app.wait_text(".settings-modal .hint", e2e.t(outcome))
-            self.assertEqual(app.focused(), e2e.t(label), label)
+            self.expect_focus(app, e2e.t(label), label)
             self.assertEqual(language.get_property("value"), chosen, label)
         requests = [(r["method"], r["target"].split("?")[0]) for r in self.service.requests()]
         self.assertEqual(requests.count(("PUT", "/me")), 1)
@@ -130,7 +139,7 @@ class Keyboard(e2e.Scenario):
         e2e.store_api_key(e2e.API_KEY)
         source = e2e.pathlib.Path(e2e.tempfile_dir("photos"))
         Image.new("RGB", (320, 240), (200, 120, 40)).save(source / "alpha.jpg")
-        self.service.script("POST", "/galleries", [{"passThrough": True, "delayMs": 2500}])
+        self.service.script("POST", "/galleries", [{"passThrough": True, "delayMs": BUSY_MS}])
         app = self.start()
         drawing = app.field(e2e.t("publish.allowDrawingAnnotations"))
         self.assertFalse(drawing.is_selected())
@@ -147,14 +156,14 @@ class Keyboard(e2e.Scenario):
         app.x_key("space")
         app.wait_for(lambda: app.find(".gallery-result"), "the gallery link")
         self.assertFalse(drawing.is_selected(), "Space ticked Drawing")
-        self.assertEqual(app.focused(), e2e.t("publish.run"))
+        self.expect_focus(app, e2e.t("publish.run"))
         self.assertEqual(len(self.service.galleries()), 1)
 
         # Export from the keyboard: the next Space leaves "Include client annotations" ticked.
         [gallery] = self.service.galleries()
         self.service.add_client_photos(gallery["id"], [
             {"id": "p1", "fileName": "alpha.jpg", "selected": True, "text": "Warmer", "drawing": "drawing-bytes"}])
-        self.service.script("GET", "/galleries/*/photos/*/annotation/*", [{"passThrough": True, "delayMs": 2500}])
+        self.service.script("GET", "/galleries/*/photos/*/annotation/*", [{"passThrough": True, "delayMs": BUSY_MS}])
         app.click(e2e.t("tabs.manage"))
         app.click(e2e.t("galleries.refresh"))
         app.wait_text(".gallery-row", "1/").click()
@@ -171,7 +180,7 @@ class Keyboard(e2e.Scenario):
         app.wait_for(lambda: (output / "alpha.annotation-drawing.png").exists(), "the exported drawing")
         app.wait_for(lambda: app.enabled(app.button(e2e.t("selections.run"))), "the export to end")
         self.assertTrue(include.is_selected(), "Space unticked the annotations")
-        self.assertEqual(app.focused(), e2e.t("selections.run"))
+        self.expect_focus(app, e2e.t("selections.run"))
 
         # A precheck that answers once Settings is open (a script presses the covered Export button): the
         # conflict dialog opens above Settings and takes Escape and Tab; Settings stays open under it.
