@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "face/band_budget.hpp"
 #include "face/bilinear.hpp"
 #include "face/candidate.hpp"
 #include "face/face_model.hpp"
@@ -20,10 +21,8 @@ struct ScanSettings {
   int step_y = 4;
   // Level pixels resampled and coded at once, the window's overlap included (a band holds at
   // least one window row). A level larger than this is done in bands of rows; the results do
-  // not depend on it, only the memory held does. The default holds the largest level of a photo
-  // fitted to 2048 px whole, so bands, and the overlap rows they code twice, are left to
-  // larger photos.
-  std::size_t band_pixels = std::size_t{4096} * 4096;
+  // not depend on it, only the memory held does.
+  std::size_t band_pixels = kBandPixels;
 };
 
 // The sliding-window level of the cascade: builds the image pyramid, computes the LAB codes of

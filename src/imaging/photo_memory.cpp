@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "face/band_budget.hpp"
+#include "face/surf_features.hpp"
+
 namespace quillmere::imaging {
 namespace {
 
@@ -12,16 +15,14 @@ constexpr double kEncodeBytes = 3.0;   // the JPEG as it grows, and its copy
 constexpr double kSlackBytes = 16.0 * 1024 * 1024;  // rows, tables, the thumbnail, the font
 
 // The face search on a fitted photo of W x H. It holds a grey copy of the photo (1 byte a
-// pixel) while it runs. Its largest level is the photo enlarged twice, scanned in bands of at
-// most kFaceBandRows of the level's rows: the band and its codes take 4 bytes for each column
-// of the photo and row of the band. Each thread coding a band (at most kFaceCodingThreads)
+// pixel) while it runs. Its largest level is the photo enlarged twice (2W x 2H), held whole
+// when within the search's band budget, else in bands of about that many pixels (at least one
+// window's rows): the band and its codes take kFaceBandBytes a level pixel. Each coding thread
 // takes kFaceThreadBytes for each column of the photo. The candidates take about
 // kFaceCandidateBytes a pixel. All but the grey copy stays held after the search ends: the
 // detector keeps its band buffers for the next photo, and the threads' allocator keeps their
 // freed rows.
-constexpr double kFaceBandRows = 1060.0;
-constexpr double kFaceBandBytes = 4.0;
-constexpr double kFaceCodingThreads = 33.0;
+constexpr double kFaceBandBytes = 2.0;
 constexpr double kFaceThreadBytes = 312.0;
 constexpr double kFaceCandidateBytes = 0.5;
 
@@ -38,9 +39,12 @@ std::string size_text(std::uint32_t width, std::uint32_t height) {
 // What the face search on a fitted photo of `fitted` keeps once it has ended.
 double face_search_kept_bytes(Size fitted, unsigned threads) noexcept {
   const double width = fitted.width;
-  const double band = std::min(2.0 * fitted.height, kFaceBandRows);
-  const double coding = std::min(static_cast<double>(std::max(threads, 1U)), kFaceCodingThreads);
-  return width * (kFaceBandBytes * band + coding * kFaceThreadBytes) + pixels_of(fitted) * kFaceCandidateBytes;
+  const double level_width = 2.0 * width;
+  const double band = std::max(static_cast<double>(face::kBandPixels), face::kWindowSize * level_width);
+  const double level = 4.0 * pixels_of(fitted);
+  const double coding = static_cast<double>(std::max(threads, 1U));
+  return kFaceBandBytes * std::min(level, band) + coding * kFaceThreadBytes * width +
+         pixels_of(fitted) * kFaceCandidateBytes;
 }
 
 }  // namespace

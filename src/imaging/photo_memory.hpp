@@ -10,7 +10,7 @@
 namespace quillmere::imaging {
 
 // What one photo's processing may hold at once: 2 GiB. A 151 MP RGB photo kept at its size
-// needs about 1.1 GB (1.3 GB with a face search); what passes the bound is a photo of a few
+// needs about 1.1 GB (1.2 GB with a face search); what passes the bound is a photo of a few
 // bytes per pixel and several hundred megapixels kept at its size (a grey PNG of 23000 x 23000,
 // whose RGBA copy alone is 2.1 GB), or a face search on a photo kept at a width of tens of
 // thousands of pixels and some 300 MP (grey, 65500 x 4646).

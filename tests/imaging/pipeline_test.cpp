@@ -300,10 +300,12 @@ TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
       // 529 MB of grey, whose RGBA copy alone is 2.1 GB at its size.
       {"23000^2 grey", {23000, 23000, 1, kGrey, 23000 * 8}, {0, 0.2F, false}, false},
       {"23000^2 grey fitted", {23000, 23000, 1, kGrey, 23000 * 8}, {2048, 0.2F, false}, true},
-      // A face search keeps its bands of the twice enlarged photo, 65500 columns wide, while
-      // the photo is marked and encoded; fitted, it keeps little.
+      // What a face search keeps while the photo is marked and encoded takes a 65500-column
+      // grey photo of 4646 rows past the bound at its size; fitted, it keeps little. Its bands
+      // of the twice enlarged photo are bounded in pixels, not rows, so 4000 rows still fit.
       {"65500x4646 grey, faces at its size", {65500, 4646, 1, kPanorama, 65500 * 8}, {0, 0.2F, true}, false},
       {"65500x4646 grey, faces fitted", {65500, 4646, 1, kPanorama, 65500 * 8}, {8000, 0.2F, true}, true},
+      {"65500x4000 grey, faces at its size", {65500, 4000, 1, 65500ULL * 4000, 65500 * 8}, {0, 0.2F, true}, true},
   };
   for (const Case& c : cases) {
     const auto refusal = photo_memory_refusal(c.plan, c.work);
