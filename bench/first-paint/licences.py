@@ -41,7 +41,7 @@ const check = () => {
     afterFrame((at) => { probe.shown = at; });
   }
   if (probe.shown !== null && probe.complete === null && probe.pending !== true &&
-      body.getAttribute('aria-busy') !== 'true') {
+      !body.querySelector('[aria-busy="true"]')) {
     probe.pending = true;
     afterFrame((at) => { probe.complete = at; });
   }
