@@ -110,6 +110,21 @@ class Licences(e2e.Scenario):
             return heading === licence || heading === `${name} — ${licence}` ? [] : [`${name}: opens ${heading}`];
           });""")
         self.assertEqual(faults, [])
+
+        # A text put in by parts lays out as the same text in one block.
+        heights = app.driver.execute_script("""
+          return [...document.querySelectorAll('.licenses-body pre')].filter((pre) => pre.firstElementChild)
+            .map((pre) => {
+              const copy = document.createElement('pre');
+              copy.className = pre.className;
+              copy.textContent = pre.textContent;
+              pre.after(copy);
+              const pair = [pre.getBoundingClientRect().height, copy.getBoundingClientRect().height];
+              copy.remove();
+              return pair;
+            });""")
+        self.assertGreater(len(heights), 0)
+        self.assertEqual([a for a, b in heights if a != b], [])
         app.shot("licences-embedded")
 
 
