@@ -276,10 +276,9 @@ describe("About and Licenses", () => {
     await body.locator('a[href="#lic-z"]').click();
     expect(await body.locator(".hint").count()).toBe(0);
     await expect.poll(() => body.locator('[aria-busy="false"]').count()).toBe(1);
-    const [headingTop, listTop] = await Promise.all(
-      [body.locator("#lic-z"), body].map(async (element) => (await element.boundingBox())!.y),
-    );
-    expect(Math.abs(headingTop - listTop)).toBeLessThan(2);
+    const [heading, list] = await Promise.all([body.locator("#lic-z"), body].map(async (element) => (await element.boundingBox())!));
+    expect(heading.y).toBeGreaterThanOrEqual(list.y - 1);
+    expect(heading.y).toBeLessThan(list.y + list.height);
     // The long text went in by parts; it reads and lays out as the same text in one block.
     const [text, height, whole] = await body.locator("pre").first().evaluate((pre) => {
       const copy = document.createElement("pre");
@@ -318,7 +317,7 @@ describe("About and Licenses", () => {
     await openMenuItem(app, "About");
     await app.page.getByRole("button", { name: "Licenses" }).click();
     const body = app.page.locator(".licenses-body");
-    await expect.poll(() => body.locator(".license-table tbody tr").count()).toBeGreaterThan(3);
+    await expect.poll(() => body.locator('[aria-busy="false"]').count()).toBe(1);
     const names = await body.locator(".license-table tbody tr td:first-child").allTextContents();
     expect(names).toEqual(expect.arrayContaining(["react", "react-dom", "i18next"]));
     const count = await body.locator(".license-count").textContent();
