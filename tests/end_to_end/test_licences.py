@@ -35,6 +35,7 @@ class Licences(e2e.Scenario):
           }, true);""")
         app.click(e2e.t("about.licenses"), ".about-modal")
         app.one(".licenses-body .hint")
+        app.shot("licences-loading")
         centre = app.centre_of(app.one(".licenses-modal .modal-close"))
         return app, centre, self.scroll_of(app)
 

@@ -65,7 +65,7 @@ export function textPieces(text: string, budget: number): string[] {
 }
 
 /** Characters of licence text put in per step: a step's layout stays well under a frame's worth. */
-export const STEP_BUDGET = 8192;
+const STEP_BUDGET = 8192;
 
 /**
  * Puts the page into `box` as inert nodes, one step per `next()`: the first step the count and
