@@ -35,8 +35,76 @@ function inert(node: Node, into: Document): Node | null {
   return copy;
 }
 
-/** The body of the licence page as inert nodes of `into`. */
-export function inertLicencePage(html: string, into: Document): Node[] {
+/** The body of one part of the page as inert nodes of `into`. */
+function inertNodes(html: string, into: Document): Node[] {
   const parsed = new DOMParser().parseFromString(html, "text/html");
   return [...parsed.body.childNodes].map((node) => inert(node, into)).filter((node): node is Node => node !== null);
+}
+
+/**
+ * The page's markup cut before each heading (h2, h3): the count and the package table first, then
+ * one part per licence. Each part parses alone; a cut anywhere else still only yields what the
+ * inert copy keeps.
+ */
+export function licencePageParts(html: string): string[] {
+  return html.split(/(?=<h[23][\s/>])/i);
+}
+
+/** The text cut after line ends into pieces of about `budget` characters; a longer line stays whole. */
+export function textPieces(text: string, budget: number): string[] {
+  const pieces: string[] = [];
+  let start = 0;
+  while (text.length - start > budget) {
+    const lineEnd = text.lastIndexOf("\n", start + budget - 1);
+    const cut = lineEnd >= start ? lineEnd + 1 : text.indexOf("\n", start + budget) + 1 || text.length;
+    pieces.push(text.slice(start, cut));
+    start = cut;
+  }
+  if (start < text.length) pieces.push(text.slice(start));
+  return pieces;
+}
+
+/** Characters of licence text put in per step: a step's layout stays well under a frame's worth. */
+const STEP_BUDGET = 8192;
+
+/**
+ * Puts the page into `box` as inert nodes, one step per `next()`: the first step the count and
+ * the package table, each later one about `budget` characters of the licence texts. A text
+ * longer than that goes in as consecutive blocks of whole lines inside its own element, so that
+ * each step lays out only what it adds. The caller yields to the page between steps and stops
+ * calling when the box goes.
+ */
+export function* licencePageSteps(html: string, box: Element, budget = STEP_BUDGET): Generator<void, void, undefined> {
+  const into = box.ownerDocument;
+  const [head = "", ...sections] = licencePageParts(html);
+  box.append(...inertNodes(head, into));
+  yield;
+  let spent = 0;
+  for (const section of sections) {
+    for (const node of inertNodes(section, into)) {
+      const length = node.textContent?.length ?? 0;
+      if (spent > 0 && spent + length > budget) {
+        yield;
+        spent = 0;
+      }
+      if (length <= budget || !onlyText(node)) {
+        box.append(node);
+        spent += length;
+        continue;
+      }
+      const holder = node.cloneNode(false) as Element;
+      box.append(holder);
+      for (const piece of textPieces(node.textContent ?? "", budget)) {
+        if (spent > 0) yield;
+        const block = into.createElement("div");
+        block.textContent = piece;
+        holder.append(block);
+        spent = piece.length;
+      }
+    }
+  }
+}
+
+function onlyText(node: Node): boolean {
+  return node.nodeType === Node.ELEMENT_NODE && [...node.childNodes].every((child) => child.nodeType === Node.TEXT_NODE);
 }

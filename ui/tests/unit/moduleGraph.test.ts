@@ -16,10 +16,13 @@ function sourceFiles(folder: string): string[] {
   });
 }
 
-/** The file a relative specifier names (scripts, styles, texts, images), or null for packages. */
+/**
+ * The file a relative specifier names (scripts, styles, texts, images), or null for packages. A
+ * query or fragment ("?raw", "?url", "#x") names the same file.
+ */
 function resolveImport(from: string, specifier: string): string | null {
   if (!specifier.startsWith(".")) return null;
-  const base = resolve(dirname(from), specifier);
+  const base = resolve(dirname(from), specifier.replace(/[?#].*$/s, ""));
   if (existsSync(base) && statSync(base).isFile()) return base;
   const candidates = [`${base}.ts`, `${base}.tsx`, join(base, "index.ts"), join(base, "index.tsx")];
   return candidates.find((file) => existsSync(file)) ?? null;
@@ -111,6 +114,22 @@ describe("module graph", () => {
     ]);
     expect(importCircles(graph)).toEqual([["a", "b", "c", "a"], ["e", "e"]]);
     expect(importCircles(new Map([["a", ["b", "c"]], ["b", ["c"]], ["c", []]]))).toEqual([]);
+  });
+
+  it("resolves a specifier with a query or fragment to the file it names", () => {
+    const from = join(SRC, "frame/links.ts");
+    const app = join(SRC, "app/App.tsx");
+    const cases: [string, string | null][] = [
+      ["../app/App.tsx", app],
+      ["../app/App.tsx?raw", app],
+      ["../app/App.tsx?url", app],
+      ["../app/App?raw", app],
+      ["../app/App.tsx#part", app],
+      ["../app/App.tsx?worker&inline#x", app],
+      ["../assets/app-icon.png?url", join(SRC, "assets/app-icon.png")],
+      ["react?raw", null],
+    ];
+    expect(cases.map(([specifier]) => [specifier, resolveImport(from, specifier)])).toEqual(cases);
   });
 
   it("the UI's sources import one another without a circle", () => {

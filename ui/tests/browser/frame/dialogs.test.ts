@@ -262,6 +262,50 @@ describe("About and Licenses", () => {
     expect(fetched).toBe(2);
   });
 
+  it("a long licence page: the table at once, an early link lands, every text whole and laid out as one", async () => {
+    const long = Array.from({ length: 3000 }, (_, i) => (i % 7 === 3 ? "" : `line ${i} of a long licence text`)).join("\n");
+    const page =
+      '<p class="license-count">2 packages, 2 license types.</p><table class="license-table"><tbody>' +
+      '<tr><td>a</td><td>1</td><td><a href="#lic-a">A</a></td></tr><tr><td>z</td><td>1</td><td><a href="#lic-z">Z</a></td></tr>' +
+      `</tbody></table>\n<h2 id="lic-a">A</h2>\n<pre class="license-text">${long}\n</pre>\n` +
+      '<h2 id="lic-z">Z</h2>\n<pre class="license-text">z text</pre>\n';
+    const app = await start({ files: { "/licenses-block.html": { status: 200, body: page, contentType: "text/html" } } });
+    await openMenuItem(app, "About");
+    await app.page.getByRole("button", { name: "Licenses" }).click();
+    const body = app.page.locator(".licenses-body");
+    await body.locator('a[href="#lic-z"]').click();
+    expect(await body.locator(".hint").count()).toBe(0);
+    await expect.poll(() => body.locator('[aria-busy="false"]').count()).toBe(1);
+    const [heading, list] = await Promise.all([body.locator("#lic-z"), body].map(async (element) => (await element.boundingBox())!));
+    expect(heading.y).toBeGreaterThanOrEqual(list.y - 1);
+    expect(heading.y).toBeLessThan(list.y + list.height);
+    // The long text went in by parts; it reads and lays out as the same text in one block.
+    const [text, height, whole] = await body.locator("pre").first().evaluate((pre) => {
+      const copy = document.createElement("pre");
+      copy.className = pre.className;
+      copy.textContent = pre.textContent;
+      pre.after(copy);
+      return [pre.textContent, pre.getBoundingClientRect().height, copy.getBoundingClientRect().height];
+    });
+    expect(text).toBe(`${long}\n`);
+    expect(await body.locator("pre").first().locator("div").count()).toBeGreaterThan(5);
+    expect(height).toBe(whole);
+
+    // Closed while its texts go in, then opened again: it starts anew and completes.
+    await app.page.getByRole("button", { name: "Close" }).click();
+    await openMenuItem(app, "About");
+    await app.page.getByRole("button", { name: "Licenses" }).click();
+    await body.locator(".license-table").waitFor();
+    await app.page.getByRole("button", { name: "Close" }).click();
+    expect(await app.page.locator(".licenses-modal").count()).toBe(0);
+    await openMenuItem(app, "About");
+    await app.page.getByRole("button", { name: "Licenses" }).click();
+    await expect.poll(() => body.locator('[aria-busy="false"]').count()).toBe(1);
+    expect(await body.locator("pre").first().textContent()).toBe(`${long}\n`);
+    expect(await body.locator(".license-table").count()).toBe(1);
+    expect(app.errors).toEqual([]);
+  });
+
   it("a failed licence fetch shows its text; the built page lists the bundled packages with counts", async () => {
     const failed = await start({ files: { "/licenses-block.html": { status: 404, body: "gone" } } });
     await openMenuItem(failed, "About");
@@ -273,7 +317,7 @@ describe("About and Licenses", () => {
     await openMenuItem(app, "About");
     await app.page.getByRole("button", { name: "Licenses" }).click();
     const body = app.page.locator(".licenses-body");
-    await expect.poll(() => body.locator(".license-table tbody tr").count()).toBeGreaterThan(3);
+    await expect.poll(() => body.locator('[aria-busy="false"]').count()).toBe(1);
     const names = await body.locator(".license-table tbody tr td:first-child").allTextContents();
     expect(names).toEqual(expect.arrayContaining(["react", "react-dom", "i18next"]));
     const count = await body.locator(".license-count").textContent();
