@@ -1,5 +1,5 @@
 // WebP decoding with libwebp: a still image directly, an animation's first frame through the
-// animation decoder (its full canvas). The EXIF chunk comes from the demuxer.
+// animation decoder (its full canvas).
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -8,6 +8,7 @@
 #include <webp/demux.h>
 
 #include "imaging/codecs.hpp"
+#include "imaging/webp_chunks.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -38,22 +39,9 @@ std::expected<std::vector<std::uint8_t>, std::string> read_all(std::FILE* file) 
   return bytes;
 }
 
-struct DemuxDeleter {
-  void operator()(WebPDemuxer* demux) const noexcept { WebPDemuxDelete(demux); }
-};
 struct AnimDecoderDeleter {
   void operator()(WebPAnimDecoder* decoder) const noexcept { WebPAnimDecoderDelete(decoder); }
 };
-
-Orientation exif_orientation(const WebPData& data) {
-  std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
-  if (!demux) return Orientation::Normal;
-  WebPChunkIterator chunk;
-  if (WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk) == 0) return Orientation::Normal;
-  const Orientation orientation = orientation_from_exif({chunk.chunk.bytes, chunk.chunk.size});
-  WebPDemuxReleaseChunkIterator(&chunk);
-  return orientation;
-}
 
 std::expected<Image, std::string> first_frame(const WebPData& data, std::uint32_t width, std::uint32_t height) {
   WebPAnimDecoderOptions options;
@@ -109,10 +97,12 @@ DecodeResult decode_webp(std::FILE* file, MemoryBudget& budget) {
     return std::unexpected(*too_large);
   }
 
-  const WebPData data{bytes->data(), bytes->size()};
-  const Orientation orientation = exif_orientation(data);
+  const Orientation orientation = orientation_from_exif(webp_exif(*bytes));
   if (features.has_animation != 0) {
-    auto image = first_frame(data, width, height);
+    // The animation decoder's demuxer keeps a record of every chunk and frame: it is given only
+    // those of the first frame.
+    webp_keep_first_frame(*bytes);
+    auto image = first_frame({bytes->data(), bytes->size()}, width, height);
     if (!image) return std::unexpected(image.error());
     return DecodedImage{std::move(*image), orientation};
   }
