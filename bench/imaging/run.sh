@@ -31,7 +31,8 @@
 # "1 8"), SETS (default "real generated"), SIZES (generated set, default "4000x3000 6000x4000
 # 8000x6000 4243x2829"), CONVERT (default 1; 0 leaves ImageMagick out), CACHE (fetched photos
 # and their references, default $BUILD/bench-photos), BOMBS_ONLY (1: the image bombs alone, no
-# photo set and no peer tool).
+# photo set and no peer tool), APP1_FLOODS (the counts of tiny APP1 segments, default "80000
+# 1000000").
 # shellcheck disable=SC2046  # summaries are split into positional parameters on purpose
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -43,6 +44,7 @@ CONVERT=${CONVERT:-1}
 SIZES=${SIZES:-"4000x3000 6000x4000 8000x6000 4243x2829"}
 CACHE=${CACHE:-$BUILD/bench-photos}
 BOMBS_ONLY=${BOMBS_ONLY:-0}
+APP1_FLOODS=${APP1_FLOODS:-"80000 1000000"}
 FIT=2048
 if [ "$BOMBS_ONLY" = 1 ]; then SETS=""; fi
 
@@ -370,8 +372,7 @@ for name in tall.png wide.png square.webp many-scans.jpg; do bomb "$WORK/$name";
 FLOODS="python3 $ROOT/bench/imaging/make_floods.py"
 "$WORK/make_photo" "$WORK/photo.jpg" 1200 800
 "$WORK/make_photo" "$WORK/logo.jpg" 400 200
-$FLOODS jpeg-app1 "$WORK/app1-tiny-80k.jpg" "$WORK/photo.jpg" 80000 2
-$FLOODS jpeg-app1 "$WORK/app1-tiny-1m.jpg" "$WORK/photo.jpg" 1000000 2
+for count in $APP1_FLOODS; do $FLOODS jpeg-app1 "$WORK/app1-tiny-$count.jpg" "$WORK/photo.jpg" "$count" 2; done
 $FLOODS jpeg-app1 "$WORK/logo-app1-64k-8000.jpg" "$WORK/logo.jpg" 8000 65533
 $FLOODS png-chunks "$WORK/png-text-1m.png" tEXt 1000000 2
 $FLOODS png-chunks "$WORK/png-ztxt-1000.png" zTXt 1000 1000000
@@ -392,7 +393,7 @@ if [ ! -f "$big" ]; then
   big=$CACHE/app1-64k-$segments.jpg
   [ -f "$big" ] || $FLOODS jpeg-app1 "$big" "$WORK/photo.jpg" "$segments" 65533
 fi
-for name in app1-tiny-80k.jpg app1-tiny-1m.jpg; do bomb "$WORK/$name"; done
+for count in $APP1_FLOODS; do bomb "$WORK/app1-tiny-$count.jpg"; done
 bomb "$big"
 bomb "$WORK/photo.jpg" "$(echo "$PRESET" | sed "s|{\"kind\":\"text\",\"text\":\"Quillmere Studio\"}|{\"kind\":\"logo\",\"path\":\"$WORK/logo-app1-64k-8000.jpg\"}|")"
 echo "(the line above: the photo with logo-app1-64k-8000.jpg, $(wc -c <"$WORK/logo-app1-64k-8000.jpg") bytes, as its logo)"

@@ -27,8 +27,10 @@ std::string status_text(VP8StatusCode status) {
   return "WebP: decoding failed";
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_all(std::FILE* file) {
+// The whole file, of `size` bytes as far as is known.
+std::expected<std::vector<std::uint8_t>, std::string> read_all(std::FILE* file, std::uint64_t size) {
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
   std::uint8_t chunk[1 << 16];
   for (;;) {
     const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
@@ -82,7 +84,7 @@ DecodeResult decode_webp(std::FILE* file, MemoryBudget& budget) {
   // The whole file is held while decoding.
   const std::uint64_t held = file_size(file);
   if (auto too_large = budget.admit_file(held)) return std::unexpected(*too_large);
-  auto bytes = read_all(file);
+  auto bytes = read_all(file, held);
   if (!bytes) return std::unexpected(bytes.error());
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(bytes->data(), bytes->size(), &features);

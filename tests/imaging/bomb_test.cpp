@@ -318,8 +318,10 @@ TEST(MetadataFloods, APngKeepsNoTextOrUnknownChunks) {
     chunks.push_back({"iTXt", {'k', 0, 0, 0, 0, 0, 'v'}});
     chunks.push_back({"quIl", std::vector<std::uint8_t>(100, 1)});
   }
-  chunks.push_back({"eXIf", testing::exif_with_orientation(6)});
-  chunks.push_back({"eXIf", testing::exif_with_orientation(3)});
+  for (const unsigned value : {6U, 3U}) {
+    const auto exif = testing::exif_with_orientation(value);
+    chunks.push_back({"eXIf", {exif.begin() + 6, exif.end()}});  // a TIFF structure, without "Exif\0\0"
+  }
   const auto flood = png_chunk_bytes(chunks);
   std::vector<std::uint8_t> bytes(plain.begin(), plain.begin() + 8 + 25);  // signature and IHDR
   bytes.insert(bytes.end(), flood.begin(), flood.end());
