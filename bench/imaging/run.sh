@@ -350,22 +350,23 @@ jpeg += (segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") + ac) * 19999 + b"\xff\xd9"
 open(f"{work}/many-scans.jpg", "wb").write(jpeg)
 PY
 
-# bomb FILE [PRESET]: one line of the table; a photo that goes through says so and gives the
-# estimate of what its processing holds.
+# bomb FILE [PRESET [LABEL]]: one line of the table; a photo that goes through says so and
+# gives the estimate of what its processing holds.
 bomb() {
   file=$1
   preset=${2:-$PRESET}
+  label=${3:-$(basename "$file")}
   start=$(date +%s%N)
   if /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" >"$WORK/out" 2>&1; then
     echo "decoded; estimate $(( $("$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" --estimate) / 1048576 )) MiB" \
       >"$WORK/out"
   fi
   end=$(date +%s%N)
-  printf '%-24s %12s %10s %10.1f  %s\n' "$(basename "$file")" "$(wc -c <"$file")" "$(( (end - start) / 1000000 ))" \
+  printf '%-26s %12s %10s %10.1f  %s\n' "$label" "$(wc -c <"$file")" "$(( (end - start) / 1000000 ))" \
     "$(echo "$(tail -n 1 "$WORK/rss") / 1024" | bc -l)" "$(head -c 140 "$WORK/out")"
 }
 
-printf '%-24s %12s %10s %10s  %s\n' bomb bytes "wall ms" "peak MiB" result
+printf '%-26s %12s %10s %10s  %s\n' bomb bytes "wall ms" "peak MiB" result
 for name in tall.png wide.png square.webp many-scans.jpg; do bomb "$WORK/$name"; done
 
 # Metadata floods on ordinary images: a 1200 x 800 photo and a 400 x 200 logo.
@@ -378,8 +379,8 @@ $FLOODS png-chunks "$WORK/png-text-1m.png" tEXt 1000000 2
 $FLOODS png-chunks "$WORK/png-ztxt-1000.png" zTXt 1000 1000000
 $FLOODS png-chunks "$WORK/png-unknown-1m.png" quIl 1000000 0
 $FLOODS png-chunks "$WORK/png-exif-100k.png" eXIf 100000 64
-$FLOODS webp-chunks "$WORK/webp-still-junk-5m.webp" 5000000
-$FLOODS webp-chunks "$WORK/webp-anim-junk-5m.webp" 5000000 animated
+$FLOODS webp-chunks "$WORK/webp-still-junk-1500k.webp" 1500000
+$FLOODS webp-chunks "$WORK/webp-anim-junk-1500k.webp" 1500000 animated
 $FLOODS tiff-tags "$WORK/tiff-tags-1000x1m.tif" 1000 1000000
 # 34,000 APP1 segments of 64 KiB: 2.2 GB, kept in $CACHE; fewer when the disk lacks room for
 # it and 1 GiB more.
@@ -395,9 +396,10 @@ if [ ! -f "$big" ]; then
 fi
 for count in $APP1_FLOODS; do bomb "$WORK/app1-tiny-$count.jpg"; done
 bomb "$big"
-bomb "$WORK/photo.jpg" "$(echo "$PRESET" | sed "s|{\"kind\":\"text\",\"text\":\"Quillmere Studio\"}|{\"kind\":\"logo\",\"path\":\"$WORK/logo-app1-64k-8000.jpg\"}|")"
-echo "(the line above: the photo with logo-app1-64k-8000.jpg, $(wc -c <"$WORK/logo-app1-64k-8000.jpg") bytes, as its logo)"
-for name in png-text-1m.png png-ztxt-1000.png png-unknown-1m.png png-exif-100k.png webp-still-junk-5m.webp \
-  webp-anim-junk-5m.webp tiff-tags-1000x1m.tif; do
+bomb "$WORK/photo.jpg" "$(echo "$PRESET" | sed "s|{\"kind\":\"text\",\"text\":\"Quillmere Studio\"}|{\"kind\":\"logo\",\"path\":\"$WORK/logo-app1-64k-8000.jpg\"}|")" \
+  "logo-app1-64k-8000.jpg*"
+echo "* as the logo of a 1200 x 800 photo; bytes: the photo's, the logo is $(wc -c <"$WORK/logo-app1-64k-8000.jpg")"
+for name in png-text-1m.png png-ztxt-1000.png png-unknown-1m.png png-exif-100k.png webp-still-junk-1500k.webp \
+  webp-anim-junk-1500k.webp tiff-tags-1000x1m.tif; do
   bomb "$WORK/$name"
 done
