@@ -47,6 +47,10 @@ class Reader {
 };
 
 std::optional<std::uint64_t> directory_bytes(std::FILE* file) {
+  if (fseeko(file, 0, SEEK_END) != 0) return std::nullopt;
+  const off_t end = ftello(file);
+  if (end < 0) return std::nullopt;
+  const auto file_size = static_cast<std::uint64_t>(end);
   std::uint8_t order[2];
   if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(order, 1, 2, file) != 2) return std::nullopt;
   if (order[0] != order[1] || (order[0] != 'I' && order[0] != 'M')) return std::nullopt;
@@ -78,8 +82,9 @@ std::optional<std::uint64_t> directory_bytes(std::FILE* file) {
     }
     const std::uint64_t size = value_bytes(static_cast<unsigned>(type));
     if (size == 0 || count <= offset_width / size) continue;  // held within the entry
-    const std::uint64_t bytes =
-        count > std::numeric_limits<std::uint64_t>::max() / size ? std::numeric_limits<std::uint64_t>::max() : count * size;
+    // A value that runs past the end of the file is not read whole: libtiff passes over it.
+    if (count > file_size / size || value > file_size - count * size) continue;
+    const std::uint64_t bytes = count * size;
     held = bytes > std::numeric_limits<std::uint64_t>::max() - held ? std::numeric_limits<std::uint64_t>::max()
                                                                     : held + bytes;
   }
