@@ -243,8 +243,8 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
                       (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT &&
                       (samples == colour_samples || (samples == colour_samples + 1 && extra_count == 1));
   const Orientation orientation = orientation_from_tag(orientation_tag);
-  // The tags stay held while the image is read: working memory.
 
+  // libtiff holds the tags while the image is read: working memory besides its blocks.
   std::expected<Image, std::string> image;
   if (direct) {
     const auto channels = static_cast<std::uint8_t>(samples);
