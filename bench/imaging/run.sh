@@ -22,11 +22,17 @@
 # the PSNR of the reference saved as a quality-90 4:2:0 JPEG.
 # Runs are interleaved (ours, peer, ours, ...) on each CPU count (taskset); times are the median
 # with min-max of RUNS runs, memory the median peak RSS. Then the image bombs: peak RSS and wall
-# time of the whole pipeline on each.
+# time of the whole pipeline on each, headers claiming huge images and metadata floods (ordinary
+# images under masses of metadata, bench/imaging/make_floods.py): JPEG APP1 segments, tiny and
+# of 64 KiB (the largest file in $CACHE, 34,000 segments when the disk has room for it, fewer
+# otherwise), the same as a logo's, PNG text, unknown and eXIf chunks, WebP chunks of a still
+# image and of an animation, and TIFF tags.
 # Environment: BUILD (release tree, default build/release), RUNS (default 3), CPUS (default
 # "1 8"), SETS (default "real generated"), SIZES (generated set, default "4000x3000 6000x4000
 # 8000x6000 4243x2829"), CONVERT (default 1; 0 leaves ImageMagick out), CACHE (fetched photos
-# and their references, default $BUILD/bench-photos).
+# and their references, default $BUILD/bench-photos), BOMBS_ONLY (1: the image bombs alone, no
+# photo set and no peer tool), APP1_FLOODS (the counts of tiny APP1 segments, default "80000
+# 1000000").
 # shellcheck disable=SC2046  # summaries are split into positional parameters on purpose
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -37,10 +43,14 @@ SETS=${SETS:-"real generated"}
 CONVERT=${CONVERT:-1}
 SIZES=${SIZES:-"4000x3000 6000x4000 8000x6000 4243x2829"}
 CACHE=${CACHE:-$BUILD/bench-photos}
+BOMBS_ONLY=${BOMBS_ONLY:-0}
+APP1_FLOODS=${APP1_FLOODS:-"80000 1000000"}
 FIT=2048
+if [ "$BOMBS_ONLY" = 1 ]; then SETS=""; fi
 
 # Packages only this benchmark needs: the libvips headers for the C peer, jpegtran for copies.
 missing=""
+[ "$BOMBS_ONLY" = 1 ] ||
 for package in libvips-dev libjpeg-turbo-progs; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
   [ "$status" = installed ] || missing="$missing $package"
@@ -52,7 +62,9 @@ if [ -n "$missing" ]; then
   # shellcheck disable=SC2086
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing >&2
 fi
-for tool in vips vipsheader vipsthumbnail convert jpegtran taskset /usr/bin/time python3 bc cc pkg-config; do
+tools="taskset /usr/bin/time python3 bc c++"
+[ "$BOMBS_ONLY" = 1 ] || tools="$tools vips vipsheader vipsthumbnail convert jpegtran cc pkg-config"
+for tool in $tools; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup-debian.sh" >&2; exit 1; }
 done
 WORK=$(mktemp -d)
@@ -64,10 +76,12 @@ cmake --build "$BUILD" --target quillmere-process-photo quillmere-bench-fit >/de
 OURS=$BUILD/quillmere-process-photo
 OURS_LOOP=$BUILD/quillmere-bench-fit
 c++ -O2 -o "$WORK/make_photo" "$ROOT/bench/imaging/make_photo.cpp" -ljpeg
-# shellcheck disable=SC2046
-cc -O2 -std=c11 -Wall -Werror -o "$WORK/vips_fit" "$ROOT/bench/imaging/vips_fit.c" $(pkg-config --cflags --libs vips) -lm
-# shellcheck disable=SC2046
-cc -O2 -std=c11 -Wall -Werror -o "$WORK/psnr" "$ROOT/bench/imaging/psnr.c" $(pkg-config --cflags --libs vips) -lm
+if [ "$BOMBS_ONLY" != 1 ]; then
+  # shellcheck disable=SC2046
+  cc -O2 -std=c11 -Wall -Werror -o "$WORK/vips_fit" "$ROOT/bench/imaging/vips_fit.c" $(pkg-config --cflags --libs vips) -lm
+  # shellcheck disable=SC2046
+  cc -O2 -std=c11 -Wall -Werror -o "$WORK/psnr" "$ROOT/bench/imaging/psnr.c" $(pkg-config --cflags --libs vips) -lm
+fi
 PRESET="{\"content\":{\"kind\":\"text\",\"text\":\"Quillmere Studio\"},\"position\":\"bottomRight\",\"opacity\":0.5,\"scale\":0.2,\"margin\":0.03,\"maxDimension\":$FIT}"
 
 # The real photographs, fetched once into $CACHE/real.
@@ -335,11 +349,57 @@ jpeg += segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + bytes(blocks // 8) + entrop
 jpeg += (segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") + ac) * 19999 + b"\xff\xd9"
 open(f"{work}/many-scans.jpg", "wb").write(jpeg)
 PY
-printf '%-14s %10s %10s %12s  %s\n' bomb bytes "wall ms" "peak MiB" result
-for bomb in tall.png wide.png square.webp many-scans.jpg; do
+
+# bomb FILE [PRESET [LABEL]]: one line of the table; a photo that goes through says so and
+# gives the estimate of what its processing holds.
+bomb() {
+  file=$1
+  preset=${2:-$PRESET}
+  label=${3:-$(basename "$file")}
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$WORK/$bomb" "$PRESET" "$WORK/o.jpg" "$WORK/t.jpg" >"$WORK/out" 2>&1 || true
+  if /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" >"$WORK/out" 2>&1; then
+    echo "decoded; estimate $(( $("$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" --estimate) / 1048576 )) MiB" \
+      >"$WORK/out"
+  fi
   end=$(date +%s%N)
-  printf '%-14s %10s %10s %12.1f  %s\n' "$bomb" "$(wc -c <"$WORK/$bomb")" "$(( (end - start) / 1000000 ))" \
+  printf '%-26s %12s %10s %10.1f  %s\n' "$label" "$(wc -c <"$file")" "$(( (end - start) / 1000000 ))" \
     "$(echo "$(tail -n 1 "$WORK/rss") / 1024" | bc -l)" "$(head -c 140 "$WORK/out")"
+}
+
+printf '%-26s %12s %10s %10s  %s\n' bomb bytes "wall ms" "peak MiB" result
+for name in tall.png wide.png square.webp many-scans.jpg; do bomb "$WORK/$name"; done
+
+# Metadata floods on ordinary images: a 1200 x 800 photo and a 400 x 200 logo.
+FLOODS="python3 $ROOT/bench/imaging/make_floods.py"
+"$WORK/make_photo" "$WORK/photo.jpg" 1200 800
+"$WORK/make_photo" "$WORK/logo.jpg" 400 200
+for count in $APP1_FLOODS; do $FLOODS jpeg-app1 "$WORK/app1-tiny-$count.jpg" "$WORK/photo.jpg" "$count" 2; done
+$FLOODS jpeg-app1 "$WORK/logo-app1-64k-8000.jpg" "$WORK/logo.jpg" 8000 65533
+$FLOODS png-chunks "$WORK/png-text-1m.png" tEXt 1000000 2
+$FLOODS png-chunks "$WORK/png-ztxt-1000.png" zTXt 1000 1000000
+$FLOODS png-chunks "$WORK/png-unknown-1m.png" quIl 1000000 0
+$FLOODS png-chunks "$WORK/png-exif-100k.png" eXIf 100000 64
+$FLOODS webp-chunks "$WORK/webp-still-junk-1500k.webp" 1500000
+$FLOODS webp-chunks "$WORK/webp-anim-junk-1500k.webp" 1500000 animated
+$FLOODS tiff-tags "$WORK/tiff-tags-1000x1m.tif" 1000 1000000
+# 34,000 APP1 segments of 64 KiB: 2.2 GB, kept in $CACHE; fewer when the disk lacks room for
+# it and 1 GiB more.
+segments=34000
+mkdir -p "$CACHE"
+big=$CACHE/app1-64k-$segments.jpg
+if [ ! -f "$big" ]; then
+  free_kib=$(df -Pk "$CACHE" | awk 'NR == 2 { print $4 }')
+  room=$(( (free_kib / 1024 - 1024) * 16 ))
+  [ "$room" -ge "$segments" ] || segments=$(( room > 0 ? room : 0 ))
+  big=$CACHE/app1-64k-$segments.jpg
+  [ -f "$big" ] || $FLOODS jpeg-app1 "$big" "$WORK/photo.jpg" "$segments" 65533
+fi
+for count in $APP1_FLOODS; do bomb "$WORK/app1-tiny-$count.jpg"; done
+bomb "$big"
+bomb "$WORK/photo.jpg" "$(echo "$PRESET" | sed "s|{\"kind\":\"text\",\"text\":\"Quillmere Studio\"}|{\"kind\":\"logo\",\"path\":\"$WORK/logo-app1-64k-8000.jpg\"}|")" \
+  "logo-app1-64k-8000.jpg*"
+echo "* as the logo of a 1200 x 800 photo; bytes: the photo's, the logo is $(wc -c <"$WORK/logo-app1-64k-8000.jpg")"
+for name in png-text-1m.png png-ztxt-1000.png png-unknown-1m.png png-exif-100k.png webp-still-junk-1500k.webp \
+  webp-anim-junk-1500k.webp tiff-tags-1000x1m.tif; do
+  bomb "$WORK/$name"
 done

@@ -1,6 +1,5 @@
 // JPEG decoding with libjpeg-turbo; errors arrive by longjmp (see jpeg_errors.hpp).
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include <jerror.h>
@@ -9,6 +8,7 @@
 #include "imaging/codecs.hpp"
 #include "imaging/jpeg_errors.hpp"
 #include "imaging/decode_reduction.hpp"
+#include "imaging/jpeg_exif_segment.hpp"
 #include "imaging/jpeg_scan_count.hpp"
 
 namespace quillmere::imaging::codecs {
@@ -62,17 +62,6 @@ struct Decompressor {
   std::unexpected<std::string> failure() const { return std::unexpected(std::string(errors.message)); }
 };
 
-constexpr unsigned kApp1 = JPEG_APP0 + 1;
-
-Orientation exif_orientation(const jpeg_decompress_struct& info) noexcept {
-  for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
-    if (marker->marker != kApp1 || marker->data_length < 6) continue;
-    if (std::memcmp(marker->data, "Exif\0\0", 6) != 0) continue;
-    return orientation_from_exif({marker->data, marker->data_length});
-  }
-  return Orientation::Normal;
-}
-
 // The whole-image coefficient arrays of a multi-scan decode: one 64-coefficient block per
 // 8 x 8 samples of each component, its block counts rounded up to whole MCUs as libjpeg
 // allocates them. Valid once the header is read.
@@ -109,12 +98,13 @@ std::uint8_t cmyk_channel(unsigned ink, unsigned black, bool inverted) noexcept 
 DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& budget) {
   Decompressor jpeg;
   jpeg_decompress_struct& info = jpeg.info;
+  JpegExifSegment exif;
 
   bool ok = guarded(jpeg.errors, [&] {
     jpeg_create_decompress(&info);
     jpeg.created = true;
     jpeg_stdio_src(&info, file);
-    jpeg_save_markers(&info, kApp1, 0xFFFF);
+    exif.install(info);
     jpeg_read_header(&info, TRUE);
   });
   if (!ok) return jpeg.failure();
@@ -126,7 +116,7 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
   const std::uint8_t channels = grey ? 1 : 3;
-  const Orientation orientation = exif_orientation(info);
+  const Orientation orientation = orientation_from_exif(exif.data());
 
   const std::uint32_t reduction = decode_reduction({info.image_width, info.image_height}, options.fit_limit);
   ok = guarded(jpeg.errors, [&] {

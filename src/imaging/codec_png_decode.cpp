@@ -110,6 +110,8 @@ bool guarded(png_structp png, Step&& step) noexcept {
   return true;
 }
 
+constexpr png_byte kExifChunk[] = {'e', 'X', 'I', 'f', '\0'};
+
 Orientation exif_orientation(png_structp png, png_infop info) noexcept {
   png_uint_32 length = 0;
   png_bytep exif = nullptr;
@@ -151,6 +153,10 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
   Layout layout;
   bool ok = guarded(png, [&] {
     png_set_read_fn(png, &reader.source, read_rows);
+    // Of the ancillary chunks only tRNS and eXIf are read; every other one (text, colour,
+    // unknown: any number of them) is passed over unkept.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kExifChunk, 1);
     // No width or height limit of our own; the budget decides from the header.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);

@@ -13,6 +13,7 @@
 #include <tiffio.h>
 
 #include "imaging/codecs.hpp"
+#include "imaging/tiff_tag_bytes.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -180,19 +181,28 @@ std::uint64_t block_bytes(TIFF* tiff) {
   return size > 0 ? static_cast<std::uint64_t>(size) : 0;
 }
 
-// The raw (compressed) strip or tile libtiff reads before decoding it: no larger than the file
-// or the decoded block.
-std::uint64_t raw_block_bytes(TIFF* tiff, std::FILE* file) {
+std::uint64_t file_bytes(std::FILE* file) {
   const off_t here = ftello(file);
   fseeko(file, 0, SEEK_END);
   const off_t end = ftello(file);
   fseeko(file, here, SEEK_SET);
-  return std::min(block_bytes(tiff), end > 0 ? static_cast<std::uint64_t>(end) : 0);
+  return end > 0 ? static_cast<std::uint64_t>(end) : 0;
 }
+
+// The raw (compressed) strip or tile libtiff reads before decoding it: no larger than the file
+// or the decoded block.
+std::uint64_t raw_block_bytes(TIFF* tiff, std::FILE* file) { return std::min(block_bytes(tiff), file_bytes(file)); }
 
 }  // namespace
 
 DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget& budget) {
+  // libtiff keeps every tag of the directory it opens. Stored once each, tag values fit in the
+  // file; tags that point at the same bytes again and again would make a small file hold any
+  // amount, and are refused before libtiff reads them.
+  const std::uint64_t tags_held = tiff_tag_bytes(file).value_or(0);
+  if (tags_held > file_bytes(file)) {
+    return std::unexpected(std::string("TIFF: the tags of the first directory hold more data than the file"));
+  }
   Messages messages;
   std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
   if (!options) return std::unexpected(std::string("out of memory"));
@@ -234,13 +244,14 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
                       (samples == colour_samples || (samples == colour_samples + 1 && extra_count == 1));
   const Orientation orientation = orientation_from_tag(orientation_tag);
 
+  // libtiff holds the tags while the image is read: working memory besides its blocks.
   std::expected<Image, std::string> image;
   if (direct) {
     const auto channels = static_cast<std::uint8_t>(samples);
     const std::uint64_t bytes_per_pixel = std::uint64_t{channels} * (bits / 8U);
     // Strips are decoded straight into the pixels; a tile goes through a buffer of its own.
-    const std::uint64_t working =
-        raw_block_bytes(tiff.get(), file) + (TIFFIsTiled(tiff.get()) != 0 ? block_bytes(tiff.get()) : 0);
+    const std::uint64_t working = tags_held + raw_block_bytes(tiff.get(), file) +
+                                  (TIFFIsTiled(tiff.get()) != 0 ? block_bytes(tiff.get()) : 0);
     if (auto too_large =
             budget.admit({width, height, bytes_per_pixel, std::uint64_t{width} * height * bytes_per_pixel, working})) {
       return std::unexpected(*too_large);
@@ -250,7 +261,7 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
                        : read_direct<std::uint8_t>(tiff.get(), messages, width, height, channels, associated);
   } else {
     image = read_converted(tiff.get(), messages, width, height,
-                           raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()), budget);
+                           tags_held + raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()), budget);
   }
   if (!image) return std::unexpected(image.error());
   return DecodedImage{std::move(*image), orientation};

@@ -1,5 +1,5 @@
 // WebP decoding with libwebp: a still image directly, an animation's first frame through the
-// animation decoder (its full canvas). The EXIF chunk comes from the demuxer.
+// animation decoder (its full canvas).
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -8,6 +8,7 @@
 #include <webp/demux.h>
 
 #include "imaging/codecs.hpp"
+#include "imaging/webp_chunks.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -26,8 +27,10 @@ std::string status_text(VP8StatusCode status) {
   return "WebP: decoding failed";
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_all(std::FILE* file) {
+// The whole file, of `size` bytes as far as is known.
+std::expected<std::vector<std::uint8_t>, std::string> read_all(std::FILE* file, std::uint64_t size) {
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
   std::uint8_t chunk[1 << 16];
   for (;;) {
     const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
@@ -38,22 +41,9 @@ std::expected<std::vector<std::uint8_t>, std::string> read_all(std::FILE* file) 
   return bytes;
 }
 
-struct DemuxDeleter {
-  void operator()(WebPDemuxer* demux) const noexcept { WebPDemuxDelete(demux); }
-};
 struct AnimDecoderDeleter {
   void operator()(WebPAnimDecoder* decoder) const noexcept { WebPAnimDecoderDelete(decoder); }
 };
-
-Orientation exif_orientation(const WebPData& data) {
-  std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
-  if (!demux) return Orientation::Normal;
-  WebPChunkIterator chunk;
-  if (WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk) == 0) return Orientation::Normal;
-  const Orientation orientation = orientation_from_exif({chunk.chunk.bytes, chunk.chunk.size});
-  WebPDemuxReleaseChunkIterator(&chunk);
-  return orientation;
-}
 
 std::expected<Image, std::string> first_frame(const WebPData& data, std::uint32_t width, std::uint32_t height) {
   WebPAnimDecoderOptions options;
@@ -94,7 +84,7 @@ DecodeResult decode_webp(std::FILE* file, MemoryBudget& budget) {
   // The whole file is held while decoding.
   const std::uint64_t held = file_size(file);
   if (auto too_large = budget.admit_file(held)) return std::unexpected(*too_large);
-  auto bytes = read_all(file);
+  auto bytes = read_all(file, held);
   if (!bytes) return std::unexpected(bytes.error());
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(bytes->data(), bytes->size(), &features);
@@ -109,10 +99,12 @@ DecodeResult decode_webp(std::FILE* file, MemoryBudget& budget) {
     return std::unexpected(*too_large);
   }
 
-  const WebPData data{bytes->data(), bytes->size()};
-  const Orientation orientation = exif_orientation(data);
+  const Orientation orientation = orientation_from_exif(webp_exif(*bytes));
   if (features.has_animation != 0) {
-    auto image = first_frame(data, width, height);
+    // The animation decoder's demuxer keeps a record of every chunk and frame: it is given only
+    // those of the first frame.
+    webp_keep_first_frame(*bytes);
+    auto image = first_frame({bytes->data(), bytes->size()}, width, height);
     if (!image) return std::unexpected(image.error());
     return DecodedImage{std::move(*image), orientation};
   }

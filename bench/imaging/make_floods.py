@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Writes metadata floods: ordinary images carrying huge numbers of metadata segments, chunks or
+tags that the decoder has no use for.
+
+make_floods.py KIND OUT [ARGS...]
+  jpeg-app1 OUT BASE.jpg COUNT SIZE  COUNT APP1 segments of SIZE data bytes (at most 65533,
+                                     not Exif) after the SOI of BASE.jpg
+  png-chunks OUT TYPE COUNT SIZE     a 64 x 64 grey PNG and COUNT chunks of TYPE before its
+                                     image data: tEXt/iTXt of SIZE bytes, zTXt inflating to SIZE
+                                     bytes, eXIf of SIZE bytes, or any other type of SIZE bytes
+  webp-chunks OUT COUNT [animated]   a 64 x 64 lossless WebP (still or a one-frame animation)
+                                     with COUNT empty unknown chunks before its image
+  tiff-tags OUT COUNT SIZE           a 64 x 64 grey TIFF whose first directory has COUNT
+                                     unknown tags, each SIZE bytes long, all at one offset
+Files are written piece by piece, so a file of gigabytes needs no memory of its size.
+"""
+import struct
+import sys
+import zlib
+
+
+def jpeg_app1(out, base, count, size):
+    photo = open(base, "rb").read()
+    assert photo[:2] == b"\xff\xd8" and 0 <= size <= 65533
+    segment = b"\xff\xe1" + struct.pack(">H", size + 2) + b"flood\0"[:size] + b"\0" * max(0, size - 6)
+    batch = max(1, (1 << 22) // len(segment))
+    with open(out, "wb") as f:
+        f.write(photo[:2])
+        left = count
+        while left:
+            n = min(batch, left)
+            f.write(segment * n)
+            left -= n
+        f.write(photo[2:])
+
+
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def png_chunks(out, kind, count, size):
+    kind = kind.encode()
+    if kind == b"tEXt":
+        data = b"k\0" + b"t" * max(0, size - 2)
+    elif kind == b"iTXt":
+        data = b"k\0\0\0\0\0" + b"t" * max(0, size - 6)
+    elif kind == b"zTXt":
+        data = b"k\0\0" + zlib.compress(b"t" * size, 9)
+    else:
+        data = b"\0" * size
+    one = png_chunk(kind, data)
+    rows = zlib.compress(b"".join(b"\0" + bytes([x * 4 for x in range(64)]) for _ in range(64)), 9)
+    batch = max(1, (1 << 22) // len(one))
+    with open(out, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 64, 64, 8, 0, 0, 0, 0)))
+        left = count
+        while left:
+            n = min(batch, left)
+            f.write(one * n)
+            left -= n
+        f.write(png_chunk(b"IDAT", rows) + png_chunk(b"IEND", b""))
+
+
+class Bits:
+    """Little-endian bit writer of the lossless WebP bitstream."""
+
+    def __init__(self):
+        self.value = 0
+        self.count = 0
+
+    def put(self, value, width):
+        self.value |= value << self.count
+        self.count += width
+
+    def bytes(self):
+        return self.value.to_bytes((self.count + 7) // 8, "little")
+
+
+def vp8l_solid(width, height, argb):
+    """A lossless bitstream of one colour: no transforms, five one-symbol prefix codes."""
+    bits = Bits()
+    bits.put(0x2F, 8)
+    bits.put(width - 1, 14)
+    bits.put(height - 1, 14)
+    bits.put(1, 1)  # alpha used
+    bits.put(0, 3)  # version
+    bits.put(0, 1)  # no transform
+    bits.put(0, 1)  # no colour cache
+    bits.put(0, 1)  # no meta prefix codes
+    alpha, red, green, blue = (argb >> 24) & 255, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255
+    for symbol in (green, red, blue, alpha):
+        bits.put(1, 1)  # simple code
+        bits.put(0, 1)  # one symbol
+        bits.put(1, 1)  # of 8 bits
+        bits.put(symbol, 8)
+    bits.put(1, 1)  # distance: simple, one symbol of 1 bit
+    bits.put(0, 1)
+    bits.put(0, 1)
+    bits.put(0, 1)
+    return bits.bytes()
+
+
+def riff_chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def webp_chunks(out, count, animated):
+    image = riff_chunk(b"VP8L", vp8l_solid(64, 64, 0xFF3070B0))
+    flags = 0x10 | (0x02 if animated else 0)  # alpha, animation
+    vp8x = riff_chunk(b"VP8X", struct.pack("<I", flags) + (63).to_bytes(3, "little") + (63).to_bytes(3, "little"))
+    if animated:
+        anim = riff_chunk(b"ANIM", struct.pack("<IH", 0, 0))
+        frame = (0).to_bytes(3, "little") * 2 + (63).to_bytes(3, "little") * 2 + (100).to_bytes(3, "little") + b"\0"
+        tail = anim + riff_chunk(b"ANMF", frame + image)
+    else:
+        tail = image
+    junk = riff_chunk(b"JUNK", b"")
+    total = 4 + len(vp8x) + count * len(junk) + len(tail)
+    assert total < 1 << 32
+    batch = 1 << 19
+    with open(out, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", total) + b"WEBP" + vp8x)
+        left = count
+        while left:
+            n = min(batch, left)
+            f.write(junk * n)
+            left -= n
+        f.write(tail)
+
+
+def tiff_tags(out, count, size):
+    pixels = bytes(x * 4 for x in range(64)) * 64
+    tags = [(256, 3, 1, 64), (257, 3, 1, 64), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+            (273, 4, 1, 0), (277, 3, 1, 1), (278, 3, 1, 64), (279, 4, 1, len(pixels))]
+    entries = len(tags) + count
+    ifd_size = 2 + 12 * entries + 4
+    pixels_at = 8 + ifd_size
+    data_at = pixels_at + len(pixels)
+    tags[5] = (273, 4, 1, pixels_at)
+    tags += [(40000 + i, 1, size, data_at) for i in range(count)]  # BYTE arrays, all at one place
+    with open(out, "wb") as f:
+        f.write(b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", entries))
+        for tag, kind, n, value in sorted(tags):
+            f.write(struct.pack("<HHII", tag, kind, n, value))
+        f.write(struct.pack("<I", 0) + pixels)
+        chunk = b"\x5a" * min(size, 1 << 22)
+        left = size
+        while left:
+            n = min(len(chunk), left)
+            f.write(chunk[:n])
+            left -= n
+
+
+def main(argv):
+    kind, out, args = argv[1], argv[2], argv[3:]
+    if kind == "jpeg-app1":
+        jpeg_app1(out, args[0], int(args[1]), int(args[2]))
+    elif kind == "png-chunks":
+        png_chunks(out, args[0], int(args[1]), int(args[2]))
+    elif kind == "webp-chunks":
+        webp_chunks(out, int(args[0]), len(args) > 1 and args[1] == "animated")
+    elif kind == "tiff-tags":
+        tiff_tags(out, int(args[0]), int(args[1]))
+    else:
+        sys.exit(f"unknown kind {kind}")
+
+
+if __name__ == "__main__":
+    main(sys.argv)
