@@ -58,7 +58,13 @@ photo square-151mp-progressive.jpg progressive 14204 10652
 photo rgb16.png png16 9000 6000
 photo cmyk.jpg cmyk 10000 7000
 photo photo-24mp.jpg jpeg 6000 4000
+photo photo-1200.jpg jpeg 1200 800
 vips black "$WORK/logo-grey.png" 23000 23000  # 529 MB of grey in a 0.5 MB file
+# 537 MB of 16-bit grey+alpha, just within what a decoder may allocate
+vips black "$WORK/ga.v" 11585 11585 --bands 2
+vips cast "$WORK/ga.v" "$WORK/ga16.v" ushort
+vips copy "$WORK/ga16.v" "$WORK/logo-ga16.png" --interpretation grey16
+rm -f "$WORK/ga.v" "$WORK/ga16.v"
 
 # name | photo | preset
 cat >"$WORK/cases" <<EOF
@@ -79,6 +85,7 @@ CMYK 10000x7000, text|cmyk.jpg|$(preset bottomRight 0.2 0)
 CMYK 10000x7000, auto|cmyk.jpg|$(preset auto 0.2 0)
 24 MP, logo 23000^2 grey scale 1|photo-24mp.jpg|$(preset bottomRight 1 0 "$WORK/logo-grey.png")
 24 MP, logo 23000^2 grey scale 1, auto|photo-24mp.jpg|$(preset auto 1 0 "$WORK/logo-grey.png")
+1200x800, logo 11585^2 16-bit GA, auto|photo-1200.jpg|$(preset auto 1 2048 "$WORK/logo-ga16.png")
 EOF
 
 threads=${THREADS:+--threads $THREADS}
