@@ -2,8 +2,8 @@
 # One photo's memory: for each case, the bytes quillmere-process-photo estimates the photo's
 # processing holds at once (--estimate, from the headers) against the peak RSS of one run of
 # it, each case its own process. A case whose estimate passes the 2 GiB one photo may hold is
-# refused before decoding and shows no peak. Exits with status 1 when a peak passes its
-# estimate or a case fails otherwise.
+# refused, and shows the peak of the run that refused it. Exits with status 1 when a peak
+# passes its estimate or a case fails otherwise.
 # Photos are generated at run time (bench/imaging/make_photo.cpp tiles, replicated and
 # converted with vips) into a temporary folder, never committed.
 # Environment: BUILD (release build tree, default build/release), THREADS (--threads of every
@@ -58,7 +58,13 @@ photo square-151mp-progressive.jpg progressive 14204 10652
 photo rgb16.png png16 9000 6000
 photo cmyk.jpg cmyk 10000 7000
 photo photo-24mp.jpg jpeg 6000 4000
+photo photo-1200.jpg jpeg 1200 800
 vips black "$WORK/logo-grey.png" 23000 23000  # 529 MB of grey in a 0.5 MB file
+# 537 MB of 16-bit grey+alpha, just within what a decoder may allocate
+vips black "$WORK/ga.v" 11585 11585 --bands 2
+vips cast "$WORK/ga.v" "$WORK/ga16.v" ushort
+vips copy "$WORK/ga16.v" "$WORK/logo-ga16.png" --interpretation grey16
+rm -f "$WORK/ga.v" "$WORK/ga16.v"
 
 # name | photo | preset
 cat >"$WORK/cases" <<EOF
@@ -77,8 +83,11 @@ square 14204x10652 progressive, auto 2048|square-151mp-progressive.jpg|$(preset 
 16-bit RGB 9000x6000, auto|rgb16.png|$(preset auto 0.2 0)
 CMYK 10000x7000, text|cmyk.jpg|$(preset bottomRight 0.2 0)
 CMYK 10000x7000, auto|cmyk.jpg|$(preset auto 0.2 0)
+151 MP, logo 23000^2 grey scale 1|square-151mp.jpg|$(preset bottomRight 1 0 "$WORK/logo-grey.png")
+151 MP, logo 23000^2 grey scale 1, auto|square-151mp.jpg|$(preset auto 1 0 "$WORK/logo-grey.png")
 24 MP, logo 23000^2 grey scale 1|photo-24mp.jpg|$(preset bottomRight 1 0 "$WORK/logo-grey.png")
 24 MP, logo 23000^2 grey scale 1, auto|photo-24mp.jpg|$(preset auto 1 0 "$WORK/logo-grey.png")
+1200x800, logo 11585^2 16-bit GA, auto|photo-1200.jpg|$(preset auto 1 2048 "$WORK/logo-ga16.png")
 EOF
 
 threads=${THREADS:+--threads $THREADS}
@@ -92,7 +101,7 @@ while IFS='|' read -r name file json; do
   if ! /usr/bin/time -f %M -o "$WORK/rss" "$TOOL" "$WORK/$file" "$json" "$WORK/out.jpg" "$WORK/thumb.jpg" \
       $threads >"$WORK/result"; then
     if [ "$estimate" -gt $((2 << 30)) ] && grep -q "one photo may use" "$WORK/result"; then
-      printf '%-42s %12d %12s\n' "$name" $((estimate >> 20)) refused
+      printf '%-42s %12d %12d %7s\n' "$name" $((estimate >> 20)) $(( $(tail -n 1 "$WORK/rss") >> 10 )) refused
     else
       echo "$name: failed: $(cat "$WORK/result")" >&2
       misses=$((misses + 1))

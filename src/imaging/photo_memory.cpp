@@ -83,16 +83,17 @@ std::optional<std::string> photo_memory_refusal(const DecodePlan& plan, const Ph
          " bytes one photo may use";
 }
 
-std::uint64_t logo_peak_bytes(const DecodePlan& logo, Size mark, std::uint64_t held) noexcept {
+std::uint64_t logo_peak_bytes(const DecodePlan& logo, Size mark, std::uint64_t held, unsigned threads) noexcept {
   const double decoded = static_cast<double>(logo.pixel_bytes);
   const double copy8 = decoded / 2.0;
+  const double resize = static_cast<double>(resize_working_bytes({logo.width, logo.height}, mark, 4, threads));
   return saturated(static_cast<double>(held) + decoded + static_cast<double>(logo.working_bytes) + copy8 +
-                   pixels_of(mark) * kRgbaBytes + kSlackBytes);
+                   pixels_of(mark) * kRgbaBytes + resize + kSlackBytes);
 }
 
-std::optional<std::string> logo_memory_refusal(const DecodePlan& logo, Size mark, std::uint64_t held,
+std::optional<std::string> logo_memory_refusal(const DecodePlan& logo, Size mark, std::uint64_t held, unsigned threads,
                                                std::uint64_t limit) {
-  const std::uint64_t peak = logo_peak_bytes(logo, mark, held);
+  const std::uint64_t peak = logo_peak_bytes(logo, mark, held, threads);
   if (peak <= limit) return std::nullopt;
   return "drawing a logo of " + size_text(logo.width, logo.height) + " at " + size_text(mark.width, mark.height) +
          " would hold about " + std::to_string(peak) + " bytes at once with the photo, above the limit of " +

@@ -44,12 +44,12 @@ std::uint64_t marked_photo_bytes(Size fitted, std::uint64_t bytes_per_pixel,
 
 // What drawing a logo holds at once: the `held` bytes of the photo, the logo decoded with its
 // decoder's working memory, an 8-bit copy of it (made only of 16-bit samples, counted for
-// any) and the RGBA mark of `mark` size.
-std::uint64_t logo_peak_bytes(const DecodePlan& logo, Size mark, std::uint64_t held) noexcept;
+// any), the RGBA mark of `mark` size and the working memory of the resize to it on `threads`.
+std::uint64_t logo_peak_bytes(const DecodePlan& logo, Size mark, std::uint64_t held, unsigned threads) noexcept;
 
 // nullopt when the logo's peak beside the `held` bytes of the photo is within `limit`;
-// otherwise the refusal naming the logo's size, the peak and the limit.
-std::optional<std::string> logo_memory_refusal(const DecodePlan& logo, Size mark, std::uint64_t held,
+// otherwise the refusal naming the logo's size, the mark's, the peak and the limit.
+std::optional<std::string> logo_memory_refusal(const DecodePlan& logo, Size mark, std::uint64_t held, unsigned threads,
                                                std::uint64_t limit = kMaxPhotoBytes);
 
 }  // namespace quillmere::imaging

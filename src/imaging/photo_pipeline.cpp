@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <optional>
 
 #include "imaging/decode.hpp"
@@ -81,15 +82,69 @@ std::expected<DecodePlan, std::string> header_plan(const std::string& path, std:
   return std::unexpected(decoded ? std::string("no header read") : std::move(decoded.error()));
 }
 
-Result<Image> decode_and_fit(const std::string& path, PhotoWork work, PipelineOptions options) {
+// The logo drawn on a photo, as far as the photo's and the logo's headers tell: what the photo
+// holds while its mark is drawn, and the mark on the photo's box. The photo's orientation may
+// be known only once it is decoded, and a quarter turn swaps the box's sides: the mark is
+// worked out both ways.
+struct LogoOnPhoto {
+  std::uint64_t held = 0;
+  Size stored;  // the mark on the photo as stored
+  Size turned;  // on the photo turned a quarter
+
+  // The smaller mark, whose peak is the smaller, and the larger.
+  Size least() const noexcept { return pixels(stored) <= pixels(turned) ? stored : turned; }
+  Size most() const noexcept { return pixels(stored) <= pixels(turned) ? turned : stored; }
+
+ private:
+  static std::uint64_t pixels(Size size) noexcept { return std::uint64_t{size.width} * size.height; }
+};
+
+// `finds_faces` as with a placer, on `threads`.
+LogoOnPhoto logo_on_photo(const DecodePlan& photo, const DecodePlan& logo, const WatermarkPreset& preset,
+                          bool finds_faces, unsigned threads) {
+  const Size fitted = fit_size({photo.width, photo.height}, preset.max_dimension);
+  const auto mark_on = [&](std::uint32_t width, std::uint32_t height) {
+    return logo_size(logo.width, logo.height, mark_box(preset.scale, width, height));
+  };
+  const std::optional<unsigned> face_threads = finds_faces ? std::optional(threads) : std::nullopt;
+  return {marked_photo_bytes(fitted, photo.bytes_per_pixel, face_threads), mark_on(fitted.width, fitted.height),
+          mark_on(fitted.height, fitted.width)};
+}
+
+// Checked from the photo's header once the photo's own checks have passed, before it is
+// decoded: an error ends the photo with it.
+using BeforeDecode = std::function<std::optional<AppError>(const DecodePlan&)>;
+
+// The refusal of the preset's logo when it cannot be drawn beside the photo of `photo` within
+// the options' photo_limit whichever way the photo turns, from the logo's header. A logo
+// whose header cannot be read is left to its decode, which reports it after the photo's.
+std::optional<AppError> logo_refusal(const DecodePlan& photo, const WatermarkPreset& preset, bool finds_faces,
+                                     const PipelineOptions& options) {
+  const std::string& logo_path = preset.content.value;
+  const auto logo = header_plan(logo_path, 0, kMaxDecodeBytes);
+  if (!logo) return std::nullopt;
+  const unsigned threads = options.threads.resolve();
+  const LogoOnPhoto on = logo_on_photo(photo, *logo, preset, finds_faces, threads);
+  auto refusal = logo_memory_refusal(*logo, on.least(), on.held, threads, options.photo_limit);
+  if (!refusal) return std::nullopt;
+  return AppError::at_path(ErrorCode::LogoUnreadable, logo_path, std::move(*refusal));
+}
+
+Result<Image> decode_and_fit(const std::string& path, PhotoWork work, PipelineOptions options,
+                             const BeforeDecode& before_decode = {}) {
   const std::uint32_t limit = work.max_dimension;
-  MemoryBudget budget(options.decoder_limit, [&](const DecodePlan& plan) {
-    return photo_memory_refusal(plan, work, options.photo_limit);
+  std::optional<AppError> stopped;
+  MemoryBudget budget(options.decoder_limit, [&](const DecodePlan& plan) -> std::optional<std::string> {
+    if (auto refusal = photo_memory_refusal(plan, work, options.photo_limit)) return refusal;
+    if (before_decode) stopped = before_decode(plan);
+    if (stopped) return stopped->detail();
+    return std::nullopt;
   });
   StreamingFit streaming(limit, options.threads);
   auto decoded = timed(slot(options.times, &StageTimes::decode), [&] {
     return decode_image_file(path, {.fit_limit = limit, .listener = &streaming}, budget);
   });
+  if (stopped) return fail(std::move(*stopped));
   if (!decoded) return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, decoded.error()));
   if (options.times != nullptr) {
     // The decoder's end waited for the rest of the fit that ran beside it.
@@ -114,18 +169,20 @@ Result<std::uint64_t> estimated_peak_bytes(const std::string& path, const Waterm
   const std::string& logo_path = preset.content.value;
   const auto logo = header_plan(logo_path, 0, kMaxDecodeBytes);
   if (!logo) return fail(AppError::at_path(ErrorCode::LogoUnreadable, logo_path, logo.error()));
-  const Size fitted = fit_size({plan->width, plan->height}, preset.max_dimension);
-  const MarkBox box = mark_box(preset.scale, fitted.width, fitted.height);
-  const std::uint64_t held = marked_photo_bytes(
-      fitted, plan->bytes_per_pixel, finds_faces ? std::optional(options.threads.resolve()) : std::nullopt);
-  return std::max(photo, logo_peak_bytes(*logo, logo_size(logo->width, logo->height, box), held));
+  const unsigned threads = options.threads.resolve();
+  const LogoOnPhoto on = logo_on_photo(*plan, *logo, preset, finds_faces, threads);
+  return std::max(photo, logo_peak_bytes(*logo, on.most(), on.held, threads));
 }
 
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
                                      PipelineOptions options) {
-  const PhotoWork work =
-      work_of(preset, preset.position == WatermarkPosition::Auto && placer != nullptr, options.threads);
-  auto fitted = decode_and_fit(path, work, options);
+  const bool finds_faces = preset.position == WatermarkPosition::Auto && placer != nullptr;
+  const PhotoWork work = work_of(preset, finds_faces, options.threads);
+  BeforeDecode logo_check;
+  if (preset.content.kind == WatermarkContent::Kind::Logo) {
+    logo_check = [&](const DecodePlan& plan) { return logo_refusal(plan, preset, finds_faces, options); };
+  }
+  auto fitted = decode_and_fit(path, work, options, logo_check);
   if (!fitted) return fail(std::move(fitted.error()));
 
   auto watermarked = timed(slot(options.times, &StageTimes::mark), [&] {

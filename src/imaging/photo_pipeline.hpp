@@ -39,7 +39,8 @@ struct PipelineOptions {
   StageTimes* times = nullptr;   // filled in when given
   // The ceiling of the photo's decoded size (its MemoryBudget), whatever size it is decoded at.
   std::uint64_t decoder_limit = kMaxDecodeBytes;
-  // What the whole photo may hold at once (photo_peak_bytes), checked before decoding.
+  // What the whole photo may hold at once (photo_peak_bytes; with a logo, logo_peak_bytes
+  // too), checked before decoding.
   std::uint64_t photo_limit = kMaxPhotoBytes;
 };
 
@@ -48,7 +49,9 @@ struct PipelineOptions {
 // (apply_watermark, with the placer for `auto`; nullptr for none), encode at quality 90, then
 // fit the watermarked photo within 480 for the thumbnail and encode it. The file is only read.
 // Errors: imageDecodeFailed (path; OS or decoder text, or the refusal of a photo above either
-// limit of the options, before it is decoded), the watermark's errors unchanged,
+// limit of the options, before it is decoded), logoUnreadable (the logo's path) for a logo
+// whose header shows it cannot be drawn beside the photo within photo_limit, refused from the
+// photo's header before the photo is decoded, the watermark's errors unchanged,
 // imageEncodeFailed (path; encoder text, e.g. for a side above 65500).
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
                                      PipelineOptions options = {});
@@ -59,7 +62,8 @@ Result<Image> upright_fitted_photo(const std::string& path, std::uint32_t max_di
 
 // For benchmarks: the most process_photo is estimated to hold at once for this photo and
 // preset (the larger of photo_peak_bytes and, with a logo, logo_peak_bytes beside the marked
-// photo), from the headers of the photo and the logo alone; `finds_faces` as with a placer.
+// photo, at the larger of its marks on the photo either way up), from the headers of the photo
+// and the logo alone; `finds_faces` as with a placer.
 // Errors: imageDecodeFailed or logoUnreadable when a header cannot be read or is refused by
 // its decoder's limit.
 Result<std::uint64_t> estimated_peak_bytes(const std::string& path, const WatermarkPreset& preset, bool finds_faces,

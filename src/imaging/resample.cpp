@@ -122,6 +122,19 @@ Axis plan_axis(std::uint32_t source, std::uint32_t target, double extent) {
   return axis;
 }
 
+// The most taps an output sample of `axis` draws from, `target` samples in all.
+std::uint64_t taps_of(const Axis& axis, std::uint32_t target) noexcept {
+  if (axis.identity) return 1;
+  const double support = kLobes * std::max(1.0, axis.extent / std::max(target, 1U));
+  return std::min<std::uint64_t>(axis.samples, static_cast<std::uint64_t>(2.0 * support) + 2);
+}
+
+// A kernel of `target` samples of `taps` each: first, count, offset, and the weights, whose
+// vector may grow to twice their number.
+std::uint64_t kernel_bytes(std::uint32_t target, std::uint64_t taps) noexcept {
+  return std::uint64_t{target} * (2 * sizeof(std::uint32_t) + sizeof(std::size_t) + 2 * taps * sizeof(float));
+}
+
 template <typename T>
 T to_sample(float value) noexcept {
   constexpr float kMax = static_cast<float>(std::numeric_limits<T>::max());
@@ -560,6 +573,20 @@ Raster<T> resize_rows(RasterRows<T> source, Size size, Threads threads, Extent e
 template <typename T>
 Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads, Extent extent, VectorPath path) {
   return resize_rows(source.rows(), size, threads, extent, path, nullptr);
+}
+
+std::uint64_t resize_working_bytes(Size source, Size target, std::uint8_t channels, unsigned threads) noexcept {
+  const Axis ax = plan_axis(source.width, target.width, 0.0);
+  const Axis ay = plan_axis(source.height, target.height, 0.0);
+  const std::uint64_t taps_x = taps_of(ax, target.width);
+  const std::uint64_t taps_y = taps_of(ay, target.height);
+  const std::uint64_t padded = channels == 3 ? 4 : channels;
+  const std::uint64_t ring = taps_y * target.width * channels * sizeof(float);
+  const std::uint64_t line = std::uint64_t{ax.samples} * padded * sizeof(float);
+  const std::uint64_t window = taps_y * sizeof(const float*);
+  const std::uint64_t kernels = (ax.identity ? 0 : kernel_bytes(target.width, taps_x)) +
+                                (ay.identity ? 0 : kernel_bytes(target.height, taps_y));
+  return kernels + std::uint64_t{std::max(threads, 1U)} * (ring + line + window);
 }
 
 Raster8 resize_lanczos3_as_rows_arrive(RasterRows<std::uint8_t> source, Size size, Threads threads, Extent extent,

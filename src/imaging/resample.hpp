@@ -51,6 +51,11 @@ Image resize_lanczos3(const Image& source, Size size, Threads threads = {}, Exte
 // ones are first scaled to 8 bits in their own channels).
 Raster8 resize_lanczos3_rgba8(const Image& source, Size size, Threads threads = {});
 
+// What resize_lanczos3 from `source` to `target` holds besides the two images, at most, with
+// `channels` samples a pixel (4 for resize_lanczos3_rgba8) on `threads` threads: each
+// thread's rows filtered across and its source row as floats, and both axes' weights.
+std::uint64_t resize_working_bytes(Size source, Size target, std::uint8_t channels, unsigned threads) noexcept;
+
 // Told which source rows a resize of arriving rows will not read again.
 class RowsPassed {
  public:

@@ -10,6 +10,7 @@
 #include "imaging/decode.hpp"
 #include "imaging/photo_pipeline.hpp"
 #include "imaging/resample.hpp"
+#include "imaging/watermark.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillmere::imaging {
@@ -335,6 +336,108 @@ TEST(PhotoMemory, ALogoCountsTowardThePhotosBound) {
   EXPECT_NE(refused.error().detail().find("above the limit of 50331648 bytes"), std::string::npos)
       << refused.error().detail();
   EXPECT_TRUE(process_photo(photo, preset, nullptr, {.threads = {}, .photo_limit = 2 * kLimit}).has_value());
+}
+
+WatermarkPreset logo_preset(const std::filesystem::path& logo, std::uint32_t max_dimension, float scale = 1.0F) {
+  WatermarkPreset preset = text_preset("", max_dimension);
+  preset.content = {WatermarkContent::Kind::Logo, logo.string()};
+  preset.scale = scale;
+  return preset;
+}
+
+TEST(PhotoMemory, ALogoThatCannotFitIsRefusedBeforeThePhotoIsDecoded) {
+  // The damaged photo's header is valid but its pixels are not there: were it decoded, it
+  // would fail with imageDecodeFailed. The logo's header claims 529 MB of grey.
+  TempDir dir;
+  const auto damaged = dir.path() / "damaged.png";
+  const auto too_large = dir.path() / "too-large.png";
+  const auto small_logo = dir.path() / "small-logo.png";
+  testing::write_bytes(damaged, testing::png_claiming(1200, 800, 8, 2));
+  testing::write_bytes(too_large, testing::png_claiming(23000, 23000, 8, 0));
+  testing::write_bytes(dir.path() / "huge.png", testing::png_claiming(12000, 12000, 8, 0));  // RGBA copy: 576 MB
+  testing::write_solid_png(small_logo, 40, 20, 8, {90});
+  const PipelineOptions options{.threads = Threads{2}, .photo_limit = 256ULL << 20};
+  struct Case {
+    const char* name;
+    std::filesystem::path photo;
+    std::filesystem::path logo;
+    ErrorCode code;
+    std::filesystem::path subject;
+  };
+  // The photo's own errors from its header come first; a logo that cannot be read at all is
+  // reported after the photo's decode, as before.
+  const Case cases[] = {
+      {"missing photo", dir.path() / "none.png", too_large, ErrorCode::ImageDecodeFailed, dir.path() / "none.png"},
+      {"photo above its own bound", dir.path() / "huge.png", too_large, ErrorCode::ImageDecodeFailed,
+       dir.path() / "huge.png"},
+      {"damaged photo, missing logo", damaged, dir.path() / "none.png", ErrorCode::ImageDecodeFailed, damaged},
+      {"damaged photo, small logo", damaged, small_logo, ErrorCode::ImageDecodeFailed, damaged},
+      {"damaged photo, logo that cannot fit", damaged, too_large, ErrorCode::LogoUnreadable, too_large},
+  };
+  for (const Case& c : cases) {
+    const auto result = process_photo(c.photo.string(), logo_preset(c.logo, 0), nullptr, options);
+    ASSERT_FALSE(result.has_value()) << c.name;
+    EXPECT_EQ(result.error().code(), c.code) << c.name << ": " << result.error().detail();
+    EXPECT_EQ(result.error().subject(), c.subject.string()) << c.name;
+  }
+  const auto refused = process_photo(damaged.string(), logo_preset(too_large, 0), nullptr, options);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().detail().find("drawing a logo of 23000x23000 at 799x799 would hold about "),
+            std::string::npos)
+      << refused.error().detail();
+  EXPECT_NE(refused.error().detail().find("above the limit of 268435456 bytes one photo may use"), std::string::npos)
+      << refused.error().detail();
+}
+
+TEST(PhotoMemory, ALogoIsRefusedFromTheHeadersOnlyWhenItFitsNeitherWayUp) {
+  // A wide logo is drawn larger on a landscape photo than on a portrait one. Within a limit
+  // just below its peak on the photo as stored, the photo stored sideways with an EXIF quarter
+  // turn is marked upright, and the one stored upright is refused.
+  TempDir dir;
+  const auto upright = dir.path() / "upright.jpg";
+  const auto sideways = dir.path() / "sideways.jpg";
+  const auto logo = dir.path() / "wide-logo.png";
+  testing::write_jpeg(upright, noise(600, 400, 3, 5));
+  testing::write_jpeg(sideways, noise(600, 400, 3, 5), testing::exif_with_orientation(6));
+  testing::write_solid_png(logo, 4000, 1000, 8, {90});
+  const WatermarkPreset preset = logo_preset(logo, 0);
+  const auto stored_peak = estimated_peak_bytes(upright.string(), preset, false, {.threads = Threads{2}});
+  ASSERT_TRUE(stored_peak.has_value()) << stored_peak.error().detail();
+  const PipelineOptions options{.threads = Threads{2}, .photo_limit = *stored_peak - 1};
+
+  const auto turned = process_photo(sideways.string(), preset, nullptr, options);
+  ASSERT_TRUE(turned.has_value()) << turned.error().detail();
+  EXPECT_EQ(jpeg_size(turned->photo), (Size{400, 600}));
+  const auto refused = process_photo(upright.string(), preset, nullptr, options);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code(), ErrorCode::LogoUnreadable);
+  EXPECT_NE(refused.error().detail().find("logo of 4000x1000 at 600x150"), std::string::npos)
+      << refused.error().detail();
+}
+
+TEST(PhotoMemory, LogoEstimatesCoverTheirMeasuredPeaks) {
+  // Peak RSS of quillmere-process-photo (release build) against what its logo is estimated to
+  // take: the photo's share before the mark, and the logo's beside it.
+  struct Case {
+    const char* name;
+    DecodePlan logo;
+    Size photo;                 // fitted, RGB
+    unsigned threads;
+    std::uint64_t measured_kib;  // the highest of three runs
+  };
+  constexpr std::uint64_t kSide16 = 11585;
+  const Case cases[] = {
+      {"16-bit grey+alpha 11585^2, scale 1, auto, on 1200x800",
+       {kSide16, kSide16, 4, kSide16 * kSide16 * 4, kSide16 * 8 + kSide16 * 16 + 64 * 1024},
+       {1200, 800},
+       8,
+       824012},
+  };
+  for (const Case& c : cases) {
+    const Size mark = logo_size(c.logo.width, c.logo.height, mark_box(1.0F, c.photo.width, c.photo.height));
+    const std::uint64_t held = marked_photo_bytes(c.photo, 3, c.threads);
+    EXPECT_GE(logo_peak_bytes(c.logo, mark, held, c.threads), c.measured_kib * 1024) << c.name;
+  }
 }
 
 struct PipeCloser {
