@@ -133,9 +133,9 @@ constexpr std::uint32_t kBand = 64;
 
 // Any other layout through libtiff's RGBA conversion, in bands of rows, in stored order. The
 // conversion decodes each strip or tile whole into a buffer of its own: `working` is that
-// buffer with the raw one.
+// buffer with the raw one; `tags` what libtiff holds of the directory.
 std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& messages, std::uint32_t width,
-                                                 std::uint32_t height, std::uint64_t working,
+                                                 std::uint32_t height, std::uint64_t working, std::uint64_t tags,
                                                  const MemoryBudget& budget) {
   char reason[1024] = {};
   if (TIFFRGBAImageOK(tiff, reason) == 0) return std::unexpected(std::string("TIFF: ") + reason);
@@ -147,7 +147,8 @@ std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& mes
   const std::uint8_t channels = has_alpha ? 4 : 3;
   // The band of packed pixels besides.
   working += std::uint64_t{width} * kBand * 4;
-  if (auto too_large = budget.admit({width, height, channels, std::uint64_t{width} * height * channels, working})) {
+  if (auto too_large =
+          budget.admit({width, height, channels, std::uint64_t{width} * height * channels, working, tags})) {
     TIFFRGBAImageEnd(&converter);
     return std::unexpected(*too_large);
   }
@@ -244,16 +245,16 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
                       (samples == colour_samples || (samples == colour_samples + 1 && extra_count == 1));
   const Orientation orientation = orientation_from_tag(orientation_tag);
 
-  // libtiff holds the tags while the image is read: working memory besides its blocks.
+  // libtiff holds the tags while the image is read, besides its blocks.
   std::expected<Image, std::string> image;
   if (direct) {
     const auto channels = static_cast<std::uint8_t>(samples);
     const std::uint64_t bytes_per_pixel = std::uint64_t{channels} * (bits / 8U);
     // Strips are decoded straight into the pixels; a tile goes through a buffer of its own.
-    const std::uint64_t working = tags_held + raw_block_bytes(tiff.get(), file) +
-                                  (TIFFIsTiled(tiff.get()) != 0 ? block_bytes(tiff.get()) : 0);
-    if (auto too_large =
-            budget.admit({width, height, bytes_per_pixel, std::uint64_t{width} * height * bytes_per_pixel, working})) {
+    const std::uint64_t working =
+        raw_block_bytes(tiff.get(), file) + (TIFFIsTiled(tiff.get()) != 0 ? block_bytes(tiff.get()) : 0);
+    if (auto too_large = budget.admit(
+            {width, height, bytes_per_pixel, std::uint64_t{width} * height * bytes_per_pixel, working, tags_held})) {
       return std::unexpected(*too_large);
     }
     const bool associated = samples > colour_samples && extra_types != nullptr && extra_types[0] == EXTRASAMPLE_ASSOCALPHA;
@@ -261,7 +262,7 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
                        : read_direct<std::uint8_t>(tiff.get(), messages, width, height, channels, associated);
   } else {
     image = read_converted(tiff.get(), messages, width, height,
-                           tags_held + raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()), budget);
+                           raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()), tags_held, budget);
   }
   if (!image) return std::unexpected(image.error());
   return DecodedImage{std::move(*image), orientation};

@@ -432,13 +432,15 @@ TEST(MetadataFloods, TiffTagsHoldingMoreThanTheFileAreRefused) {
   EXPECT_NE(shared.error().find("hold more data than the file"), std::string::npos) << shared.error();
   EXPECT_LT(peak, 2 * kMiB);
 
-  // Tags stored each in its own bytes are read, and so is a file with a tag whose value runs
-  // past its end (libtiff passes over that tag): the image and its orientation.
+  // Tags stored each in its own bytes are read, even when they hold far more than the pixels'
+  // working memory (20 MiB of tags on 128 pixels, as a layered file carries), and so is a file
+  // with a tag whose value runs past its end (libtiff passes over that tag): the image and its
+  // orientation.
   auto past_end = tiff_with_tags(1, 16, true);
   put_le32_at(past_end, 8 + 2 + 12 * 10 + 4, 100'000'000);  // the count of the last entry
   Raster8 want(16, 8, 1);
   for (std::uint32_t i = 0; i < 16 * 8; ++i) want.samples()[i] = static_cast<std::uint8_t>(i * 2);
-  for (const auto& [name, bytes] : {std::pair{"own.tif", tiff_with_tags(20, 65536, false)}, std::pair{"past-end.tif", past_end}}) {
+  for (const auto& [name, bytes] : {std::pair{"own.tif", tiff_with_tags(20, 1 << 20, false)}, std::pair{"past-end.tif", past_end}}) {
     const auto decoded = decode_bytes(dir, name, bytes, peak);
     ASSERT_TRUE(decoded.has_value()) << name << ": " << decoded.error();
     EXPECT_EQ(decoded->orientation, Orientation::Rotate180) << name;
