@@ -11,20 +11,17 @@ export interface LanguageChoice {
   acceptedChange: number;
   /** The number of the latest change sent. */
   latest: number;
-  /**
-   * How many times an answer changed the code shown. The list is made anew each time: a list
-   * element may remember the entry last picked and report no pick of it after a script set it back.
-   */
-  renewal: number;
+  /** How many times an answer changed the code shown, setting the list back from what the user picked. */
+  setBacks: number;
 }
 
 export function initialChoice(code: string): LanguageChoice {
-  return { shown: code, error: null, accepted: code, acceptedChange: 0, latest: 0, renewal: 0 };
+  return { shown: code, error: null, accepted: code, acceptedChange: 0, latest: 0, setBacks: 0 };
 }
 
-/** The state after an answer: a code shown that the user did not pick counts a renewal. */
+/** The state after an answer: a code shown that the user did not pick counts a set-back. */
 function answered(choice: LanguageChoice, next: LanguageChoice): LanguageChoice {
-  return next.shown === choice.shown ? next : { ...next, renewal: choice.renewal + 1 };
+  return next.shown === choice.shown ? next : { ...next, setBacks: choice.setBacks + 1 };
 }
 
 /** Change number `change` (counting up from 1) to `code` goes out. */
@@ -51,4 +48,13 @@ export function refuse(choice: LanguageChoice, change: number, failure: unknown)
 /** The account's language as read from the service, which includes every change sent so far. */
 export function adoptRead(choice: LanguageChoice, code: string): LanguageChoice {
   return answered(choice, { ...choice, shown: code, error: null, accepted: code, acceptedChange: choice.latest });
+}
+
+/**
+ * A list element remembers the entry it showed when its pop-up opened and reports no pick of that
+ * entry while the pop-up is open. After the list was set back meanwhile, it showing that entry
+ * again (`listed`) while another code is shown means the user picked it there: the pick to send.
+ */
+export function unreportedPick(listed: string, shown: string, remembered: string | null): string | null {
+  return remembered !== null && listed === remembered && listed !== shown ? listed : null;
 }
