@@ -11,7 +11,7 @@ export interface LanguageChoice {
   acceptedChange: number;
   /** The number of the latest change sent. */
   latest: number;
-  /** How many times an answer changed the code shown, setting the list back from what the user picked. */
+  /** How many times an answer changed the code shown: the list is set back in place each time. */
   setBacks: number;
 }
 
@@ -51,9 +51,10 @@ export function adoptRead(choice: LanguageChoice, code: string): LanguageChoice 
 }
 
 /**
- * A list element remembers the entry it showed when its pop-up opened and reports no pick of that
- * entry while the pop-up is open. After the list was set back meanwhile, it showing that entry
- * again (`listed`) while another code is shown means the user picked it there: the pick to send.
+ * A list element remembers the entry it showed when its pop-up opened (`remembered`) and reports
+ * no pick of that entry in the pop-up. When the list was set back while the pop-up was open and
+ * shows that entry again (`listed`) once it closes, while another code is shown, the user picked
+ * it there: the pick to send.
  */
 export function unreportedPick(listed: string, shown: string, remembered: string | null): string | null {
   return remembered !== null && listed === remembered && listed !== shown ? listed : null;

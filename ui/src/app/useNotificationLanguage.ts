@@ -8,7 +8,7 @@ export interface NotificationLanguage {
   code: string;
   error: unknown | null;
   options: LanguageOption[];
-  /** Changes each time an answer sets the code shown back from the user's pick. */
+  /** Changes each time an answer changes the code shown. */
   setBacks: number;
   change(code: string): void;
 }
