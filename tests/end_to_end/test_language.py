@@ -1,6 +1,6 @@
 """The notification language list of Settings in the real window, driven by keys and clicks from the X server: after
-the service refuses a change, the list shows the accepted language again and the same pick sends it once more, also
-when the pick is made in the list's pop-up opened before the refusal arrived."""
+the service refuses a change, the list shows the accepted language again and the same pick sends it once more. A pop-up
+open on the list when the refusal arrives closes, and the same pick made in the pop-up opened again goes out."""
 
 import json
 import subprocess
@@ -90,36 +90,44 @@ class NotificationLanguage(e2e.Scenario):
         self.assertEqual(self.list_value(app), "fr")
         app.shot("language-accepted", focus=LIST)
 
-    def pick_after_the_refusal(self, opening, pick, picked):
-        """Opens the pop-up (with a key or a click) while the first change is under way, and once the refusal has set
-        the list back, makes the pick in it that the user sees there: it goes out and is accepted."""
+    def open_pop_up(self, app, opening):
+        if opening == "click":
+            app.x_click(app.one(LIST))
+        else:
+            # A pop-up opened under the pointer highlights the row there: the pointer rests in a corner instead.
+            subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+            app.x_key(opening)
+        # The page loses the focus once the pop-up has taken the keyboard and pointer.
+        app.wait_for(lambda: self.pop_up(app) and not app.driver.execute_script("return document.hasFocus()"),
+                     "the pop-up open")
+
+    def pick_after_the_refusal(self, opening):
+        """Opens the pop-up (with a key or a click) while the first change is under way: the refusal closes it and
+        shows the accepted language and the error; the refused language picked again in the pop-up goes out."""
         app = self.open_settings({"status": 503, "body": "{}", "delayMs": REFUSAL_DELAY_MS})
         refused = e2e.t("errors.languageUpdateFailed", detail="503").split("(")[0].strip()
 
         app.x_key("Down")
-        if opening == "click":
-            app.x_click(app.one(LIST))
-        else:
-            app.x_key(opening)
-        app.wait_for(lambda: self.pop_up(app), "the pop-up open")
+        self.open_pop_up(app, opening)
         self.assertEqual(app.find(".settings-modal .error"), [], "the refusal came before the pop-up opened")
         app.wait_text(".settings-modal .error", refused)
-        app.wait_for(lambda: self.list_value(app) == "en", "the accepted language shown again")
-        self.assertIsNotNone(self.pop_up(app), "the pop-up closed by the refusal")
+        app.wait_for(lambda: self.pop_up(app) is None, "the pop-up closed by the refusal")
+        self.assertEqual(self.list_value(app), "en")
+        self.assertEqual(app.focused(), LIST)
 
-        self.pick_in_pop_up(app, pick)
-        app.wait_for(lambda: self.language_puts() == 2, f"the pick of {picked} sent")
+        self.open_pop_up(app, opening)
+        self.pick_in_pop_up(app, ["Down", "Return"] if opening == "Return" else "fr")
+        app.wait_for(lambda: self.language_puts() == 2, "the refused language sent again")
         app.wait_gone(".settings-modal .error", refused)
-        app.wait_for(lambda: self.account_language() == picked, "the account's language accepted")
-        self.assertEqual(self.list_value(app), picked)
+        app.wait_for(lambda: self.account_language() == "fr", "the account's language accepted")
+        self.assertEqual(self.list_value(app), "fr")
         self.assertIsNone(self.pop_up(app))
 
     def test_keys_in_the_pop_up_opened_before_the_refusal(self):
-        self.pick_after_the_refusal("Return", ["Down", "Down", "Return"], "de")
+        self.pick_after_the_refusal("Return")
 
-    def test_a_click_in_the_pop_up_on_the_refused_language(self):
-        # The pop-up opened on the pending change, "fr", which the refusal sets back to "en": the same pick again.
-        self.pick_after_the_refusal("click", "fr", "fr")
+    def test_a_click_in_the_pop_up_opened_before_the_refusal(self):
+        self.pick_after_the_refusal("click")
 
 
 if __name__ == "__main__":

@@ -7,12 +7,12 @@ import { Modal } from "../frame/Modal";
 import { keyFieldMessage } from "../frame/keyStore";
 import { Revealed } from "../frame/Revealed";
 import { ErrorText, ProgressRow } from "../frame/TaskViews";
+import { useSetBackInPlace } from "../frame/useSetBackInPlace";
 import { KeyStoreText } from "./KeyStoreText";
 import type { AccountSettings } from "./useAccountSettings";
 import type { NotificationEmail } from "./useNotificationEmail";
 import type { NotificationLanguage } from "./useNotificationLanguage";
 import type { StudioLogo } from "./useStudioLogo";
-import { useLanguageList } from "./useLanguageList";
 import type { ApiKeyState } from "./useApiKey";
 
 interface SettingsDialogProps {
@@ -91,7 +91,7 @@ function NotificationEmailField({ email, keySet }: { email: NotificationEmail; k
 
 function LanguageField({ language }: { language: NotificationLanguage }) {
   const { t } = useTranslation();
-  const list = useLanguageList(language.setBacks, language.code, language.change);
+  const list = useSetBackInPlace(language.setBacks);
   return (
     <div className="field">
       <label htmlFor="settings-language">{t("settings.language")}</label>

@@ -49,13 +49,3 @@ export function refuse(choice: LanguageChoice, change: number, failure: unknown)
 export function adoptRead(choice: LanguageChoice, code: string): LanguageChoice {
   return answered(choice, { ...choice, shown: code, error: null, accepted: code, acceptedChange: choice.latest });
 }
-
-/**
- * A list element remembers the entry it showed when its pop-up opened (`remembered`) and reports
- * no pick of that entry in the pop-up. When the list was set back while the pop-up was open and
- * shows that entry again (`listed`) once it closes, while another code is shown, the user picked
- * it there: the pick to send.
- */
-export function unreportedPick(listed: string, shown: string, remembered: string | null): string | null {
-  return remembered !== null && listed === remembered && listed !== shown ? listed : null;
-}

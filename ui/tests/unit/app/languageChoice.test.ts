@@ -1,13 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  accept,
-  adoptRead,
-  choose,
-  initialChoice,
-  refuse,
-  unreportedPick,
-  type LanguageChoice,
-} from "../../../src/app/languageChoice";
+import { accept, adoptRead, choose, initialChoice, refuse, type LanguageChoice } from "../../../src/app/languageChoice";
 
 // One step: a change going out (its number counts up), the service's answer to change n, or an account read.
 type Step = ["choose", string] | ["accept", number] | ["refuse", number] | ["read", string];
@@ -58,19 +50,5 @@ describe("the list set back by an answer", () => {
     ["an account read of the language shown", [["choose", "fr"], ["read", "fr"]], 0],
   ])("%s", (_case, steps, setBacks) => {
     expect(run(steps).setBacks).toBe(setBacks);
-  });
-});
-
-describe("a pick the list did not report", () => {
-  // What the list shows when the focus comes back from its pop-up, the code shown, and the entry shown when the
-  // pop-up opened (none when the window had not lost the focus).
-  it.each<[string, string, string, string | null, string | null]>([
-    ["the entry shown at opening picked again after the set-back", "fr", "en", "fr", "fr"],
-    ["the pop-up closed without a pick", "en", "en", "fr", null],
-    ["a reported pick of another entry, already shown", "de", "de", "fr", null],
-    ["the entry at opening, still the one shown", "fr", "fr", "fr", null],
-    ["no entry remembered", "fr", "en", null, null],
-  ])("%s", (_case, listed, shown, remembered, pick) => {
-    expect(unreportedPick(listed, shown, remembered)).toBe(pick);
   });
 });
