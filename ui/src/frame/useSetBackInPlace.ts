@@ -1,12 +1,12 @@
 import { useLayoutEffect, useRef } from "react";
 
 /**
- * For a list (`<select>`) whose value a script sets back from the user's pick, each time
- * `setBacks` changes: the list keeps its element, and when it holds the focus it gains the focus
- * anew. A list element remembers the entry it last reported as picked, or showed when it gained
- * the focus, and reports no new pick of that entry; and a pop-up open on it picks again, as it
- * closes, the entry shown when it opened. Gaining the focus anew makes the entry shown the one
- * remembered, and closes the pop-up, so every pick the user makes afterwards is reported.
+ * For a list (`<select>`) whose value a script sets back from the user's pick each time
+ * `setBacks` changes. The element is kept, and when it holds the focus it gains the focus anew:
+ * - the element reports no pick of the entry it last reported, or showed when it gained the
+ *   focus, so a new pick of the entry it was set back from counts again;
+ * - a pop-up open on the list closes: it picks, as it closes, the entry it opened on without
+ *   reporting it, so a pick made in it after the set-back could not be told from leaving it.
  */
 export function useSetBackInPlace(setBacks: number) {
   const ref = useRef<HTMLSelectElement>(null);
