@@ -7,7 +7,7 @@ import { Modal } from "../frame/Modal";
 import { keyFieldMessage } from "../frame/keyStore";
 import { Revealed } from "../frame/Revealed";
 import { ErrorText, ProgressRow } from "../frame/TaskViews";
-import { useFocusCarriedOver } from "../frame/useFocusCarriedOver";
+import { useSetBackInPlace } from "../frame/useSetBackInPlace";
 import { KeyStoreText } from "./KeyStoreText";
 import type { AccountSettings } from "./useAccountSettings";
 import type { NotificationEmail } from "./useNotificationEmail";
@@ -91,13 +91,12 @@ function NotificationEmailField({ email, keySet }: { email: NotificationEmail; k
 
 function LanguageField({ language }: { language: NotificationLanguage }) {
   const { t } = useTranslation();
-  const focus = useFocusCarriedOver<HTMLSelectElement>(language.renewal);
+  const list = useSetBackInPlace(language.setBacks);
   return (
     <div className="field">
       <label htmlFor="settings-language">{t("settings.language")}</label>
       <select
-        key={language.renewal}
-        {...focus}
+        ref={list}
         id="settings-language"
         value={language.code}
         disabled={language.options.length === 0}

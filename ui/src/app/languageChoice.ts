@@ -11,20 +11,17 @@ export interface LanguageChoice {
   acceptedChange: number;
   /** The number of the latest change sent. */
   latest: number;
-  /**
-   * How many times an answer changed the code shown. The list is made anew each time: a list
-   * element may remember the entry last picked and report no pick of it after a script set it back.
-   */
-  renewal: number;
+  /** How many times an answer changed the code shown: the list is set back in place each time. */
+  setBacks: number;
 }
 
 export function initialChoice(code: string): LanguageChoice {
-  return { shown: code, error: null, accepted: code, acceptedChange: 0, latest: 0, renewal: 0 };
+  return { shown: code, error: null, accepted: code, acceptedChange: 0, latest: 0, setBacks: 0 };
 }
 
-/** The state after an answer: a code shown that the user did not pick counts a renewal. */
+/** The state after an answer: a code shown that the user did not pick counts a set-back. */
 function answered(choice: LanguageChoice, next: LanguageChoice): LanguageChoice {
-  return next.shown === choice.shown ? next : { ...next, renewal: choice.renewal + 1 };
+  return next.shown === choice.shown ? next : { ...next, setBacks: choice.setBacks + 1 };
 }
 
 /** Change number `change` (counting up from 1) to `code` goes out. */

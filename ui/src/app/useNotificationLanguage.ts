@@ -8,8 +8,8 @@ export interface NotificationLanguage {
   code: string;
   error: unknown | null;
   options: LanguageOption[];
-  /** Changes each time an answer sets the code shown; the list is made anew then. */
-  renewal: number;
+  /** Changes each time an answer changes the code shown. */
+  setBacks: number;
   change(code: string): void;
 }
 
@@ -50,5 +50,5 @@ export function useNotificationLanguage(open: boolean, trimmedKey: string): Noti
     );
   };
 
-  return { code: choice.shown, error: choice.error, options, renewal: choice.renewal, change, adopt };
+  return { code: choice.shown, error: choice.error, options, setBacks: choice.setBacks, change, adopt };
 }

@@ -39,7 +39,7 @@ describe("the notification language shown", () => {
   });
 });
 
-describe("the list made anew", () => {
+describe("the list set back by an answer", () => {
   it.each<[string, Step[], number]>([
     ["a pick and its acceptance keep the list", [["choose", "fr"], ["accept", 1]], 0],
     ["a refusal that shows the accepted language", [["choose", "fr"], ["refuse", 1]], 1],
@@ -48,7 +48,7 @@ describe("the list made anew", () => {
     ["the latest refused, then an older one accepted", [["choose", "fr"], ["choose", "de"], ["refuse", 2], ["accept", 1]], 2],
     ["an account read of another language", [["read", "pt"]], 1],
     ["an account read of the language shown", [["choose", "fr"], ["read", "fr"]], 0],
-  ])("%s", (_case, steps, renewals) => {
-    expect(run(steps).renewal).toBe(renewals);
+  ])("%s", (_case, steps, setBacks) => {
+    expect(run(steps).setBacks).toBe(setBacks);
   });
 });
