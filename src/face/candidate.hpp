@@ -20,4 +20,9 @@ using CandidateList = std::vector<Candidate>;
 // adds to its score the scores of the later boxes whose overlap ratio exceeds `threshold`.
 CandidateList suppress_overlaps(CandidateList boxes, float threshold);
 
+// The boxes suppress_overlaps keeps, each with its own score, ties in score taken in list order
+// (a stable sort). Lists of boxes that cannot overlap by more than `threshold` can so be
+// suppressed apart and their leaders merged by score, list order breaking ties.
+CandidateList overlap_leaders(CandidateList boxes, float threshold);
+
 }  // namespace quillmere::face

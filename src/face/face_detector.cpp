@@ -25,6 +25,16 @@ DetectorSettings accepted(const DetectorSettings& wanted) {
   return s;
 }
 
+// True when no window of a level of `scale` overlaps one of the next level, of `next_scale`, by
+// more than the stage overlap: the overlap ratio is at most the smaller area over the larger.
+bool levels_apart(float scale, float next_scale) noexcept {
+  const double side = window_side(scale);
+  const double next_side = window_side(next_scale);
+  const double smaller = std::min(side, next_side);
+  const double larger = std::max(side, next_side);
+  return smaller * smaller < larger * larger * static_cast<double>(kStageOverlap) * 0.999;
+}
+
 }  // namespace
 
 class DetectorState {
@@ -69,19 +79,61 @@ std::vector<Detection> FaceDetector::detect(const GreyImage& image, Threads thre
   scan.step_y = settings_.step_y;
 
   const FaceModel& model = *model_;
-  std::vector<CandidateList> outputs = state_->scanner.scan(view, model.lab_branches, scan, threads);
-  for (CandidateList& list : outputs) list = suppress_overlaps(std::move(list), kStageOverlap);
+  // The first MLP stage runs on the leaders of each branch's windows a batch of levels at a
+  // time, so only a batch's windows are held at once. A batch ends at a level whose windows
+  // cannot overlap the next level's by more than the stage overlap (the area of the smaller is
+  // too small a share of the larger's), which the default pyramid gives at every level; each
+  // batch's leaders are then the whole list's leaders of those levels, and ordering what the
+  // stage accepts by the leaders' own scores, then by batch and place, restores the order of
+  // the whole list.
+  const MlpLevel& first_level = model.mlp_levels.front();
+  struct Accepted {
+    Candidate box;
+    double leader_score = 0.0;
+  };
+  std::vector<std::vector<Accepted>> accepted(model.lab_branches.size());
+  std::vector<CandidateList> batch(model.lab_branches.size());
+  const auto uses = [&](std::size_t branch) {
+    return std::find(first_level.sources.begin(), first_level.sources.end(), static_cast<int>(branch)) !=
+           first_level.sources.end();
+  };
+  const auto run_batch = [&] {
+    for (std::size_t b = 0; b < batch.size(); ++b) {
+      if (batch[b].empty()) continue;
+      const CandidateList leaders = overlap_leaders(std::move(batch[b]), kStageOverlap);
+      batch[b] = {};
+      const auto results = classify_boxes(view, first_level.stages.front(), leaders, threads);
+      for (std::size_t i = 0; i < leaders.size(); ++i) {
+        if (results[i]) accepted[b].push_back(Accepted{*results[i], leaders[i].score});
+      }
+    }
+  };
+  state_->scanner.scan_levels(view, model.lab_branches, scan, threads, [&](float scale, std::vector<CandidateList>& level) {
+    for (std::size_t b = 0; b < level.size(); ++b) {
+      if (!uses(b)) continue;
+      if (batch[b].empty()) {
+        batch[b] = std::move(level[b]);
+      } else {
+        batch[b].insert(batch[b].end(), level[b].begin(), level[b].end());
+      }
+    }
+    if (levels_apart(scale, scale * settings_.factor)) run_batch();
+  });
+  run_batch();
+  CandidateList boxes;
+  for (int source : first_level.sources) {
+    std::vector<Accepted>& part = accepted[static_cast<std::size_t>(source)];
+    std::stable_sort(part.begin(), part.end(),
+                     [](const Accepted& a, const Accepted& b) { return a.leader_score > b.leader_score; });
+    for (const Accepted& a : part) boxes.push_back(a.box);
+  }
+  accepted = {};
 
   for (std::size_t level = 0; level < model.mlp_levels.size(); ++level) {
     const MlpLevel& mlp_level = model.mlp_levels[level];
     const bool last_level = level + 1 == model.mlp_levels.size();
-    CandidateList boxes;
-    for (int source : mlp_level.sources) {
-      const CandidateList& part = outputs[static_cast<std::size_t>(source)];
-      boxes.insert(boxes.end(), part.begin(), part.end());
-    }
     for (std::size_t s = 0; s < mlp_level.stages.size(); ++s) {
-      boxes = run_mlp_stage(view, mlp_level.stages[s], boxes, threads);
+      if (level != 0 || s != 0) boxes = run_mlp_stage(view, mlp_level.stages[s], boxes, threads);
       const bool last_stage = s + 1 == mlp_level.stages.size();
       if (!last_stage) {
         boxes = suppress_overlaps(std::move(boxes), kStageOverlap);
@@ -89,11 +141,10 @@ std::vector<Detection> FaceDetector::detect(const GreyImage& image, Threads thre
         boxes = suppress_overlaps(std::move(boxes), kFinalOverlap);
       }
     }
-    outputs.assign(1, std::move(boxes));
   }
 
   const auto threshold = static_cast<double>(settings_.threshold);
-  for (const Candidate& box : outputs.front()) {
+  for (const Candidate& box : boxes) {
     if (box.score < threshold) break;
     detections.push_back(Detection{box.x, box.y, box.width, box.height, box.score});
   }

@@ -178,8 +178,8 @@ void evaluate_mlp(const MlpStage& stage, std::vector<float>& input, std::vector<
   }
 }
 
-CandidateList run_mlp_stage(GreyView image, const MlpStage& stage, const CandidateList& boxes,
-                            Threads threads) {
+std::vector<std::optional<Candidate>> classify_boxes(GreyView image, const MlpStage& stage,
+                                                    const CandidateList& boxes, Threads threads) {
   std::vector<std::optional<Candidate>> results(boxes.size());
   constexpr std::size_t kBoxesPerItem = 16;
   const std::size_t items = (boxes.size() + kBoxesPerItem - 1) / kBoxesPerItem;
@@ -188,8 +188,13 @@ CandidateList run_mlp_stage(GreyView image, const MlpStage& stage, const Candida
     const std::size_t end = std::min(boxes.size(), last * kBoxesPerItem);
     for (std::size_t i = first * kBoxesPerItem; i < end; ++i) results[i] = classify_box(image, stage, boxes[i], scratch);
   });
+  return results;
+}
+
+CandidateList run_mlp_stage(GreyView image, const MlpStage& stage, const CandidateList& boxes,
+                            Threads threads) {
   CandidateList accepted;
-  for (const auto& result : results) {
+  for (const auto& result : classify_boxes(image, stage, boxes, threads)) {
     if (result) accepted.push_back(*result);
   }
   return accepted;

@@ -99,14 +99,16 @@ class OverlapIndex {
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
 };
 
-}  // namespace
-
-CandidateList suppress_overlaps(CandidateList boxes, float threshold) {
-  // The unstable sort of the reference, so that ties come out in the same order.
-  std::sort(boxes.begin(), boxes.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-
+// The greedy walk over boxes already in score order: each box not yet absorbed is kept and
+// absorbs the later free boxes it overlaps by more than `threshold`, adding their scores to its
+// own when `sum_scores`.
+CandidateList walk_sorted(const CandidateList& boxes, float threshold, bool sum_scores) {
   CandidateList kept;
   std::vector<bool> used(boxes.size(), false);
+  const auto absorb = [&](Candidate& merged, std::size_t j) {
+    used[j] = true;
+    if (sum_scores) merged.score += boxes[j].score;
+  };
   const bool all_square = std::all_of(boxes.begin(), boxes.end(), [](const Candidate& b) { return b.width == b.height; });
   if (boxes.size() < kIndexFrom || !all_square) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -114,10 +116,7 @@ CandidateList suppress_overlaps(CandidateList boxes, float threshold) {
       used[i] = true;
       Candidate merged = boxes[i];
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-        if (!used[j] && overlaps_more_than(boxes[i], boxes[j], threshold)) {
-          used[j] = true;
-          merged.score += boxes[j].score;
-        }
+        if (!used[j] && overlaps_more_than(boxes[i], boxes[j], threshold)) absorb(merged, j);
       }
       kept.push_back(merged);
     }
@@ -132,14 +131,26 @@ CandidateList suppress_overlaps(CandidateList boxes, float threshold) {
     Candidate merged = boxes[i];
     index.candidates(i, used, nearby);
     for (std::uint32_t j : nearby) {
-      if (overlaps_more_than(boxes[i], boxes[j], threshold)) {
-        used[j] = true;
-        merged.score += boxes[j].score;
-      }
+      if (overlaps_more_than(boxes[i], boxes[j], threshold)) absorb(merged, j);
     }
     kept.push_back(merged);
   }
   return kept;
+}
+
+bool higher_score(const Candidate& a, const Candidate& b) noexcept { return a.score > b.score; }
+
+}  // namespace
+
+CandidateList suppress_overlaps(CandidateList boxes, float threshold) {
+  // The unstable sort of the reference, so that ties come out in the same order.
+  std::sort(boxes.begin(), boxes.end(), higher_score);
+  return walk_sorted(boxes, threshold, true);
+}
+
+CandidateList overlap_leaders(CandidateList boxes, float threshold) {
+  std::stable_sort(boxes.begin(), boxes.end(), higher_score);
+  return walk_sorted(boxes, threshold, false);
 }
 
 }  // namespace quillmere::face
