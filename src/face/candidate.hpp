@@ -16,6 +16,10 @@ struct Candidate {
 
 using CandidateList = std::vector<Candidate>;
 
+// The overlap ratio of two boxes (intersection over union, corners inclusive, in f32) exceeds
+// `threshold`.
+bool overlaps_more_than(const Candidate& a, const Candidate& b, float threshold) noexcept;
+
 // Non-maximum suppression: sorts by score (largest first), keeps each box not yet absorbed and
 // adds to its score the scores of the later boxes whose overlap ratio exceeds `threshold`.
 CandidateList suppress_overlaps(CandidateList boxes, float threshold);

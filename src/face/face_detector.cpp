@@ -4,6 +4,7 @@
 
 #include "face/face_model.hpp"
 #include "face/lab_scan.hpp"
+#include "face/level_leaders.hpp"
 #include "face/mlp_stage.hpp"
 
 namespace quillmere::face {
@@ -12,6 +13,8 @@ namespace {
 constexpr float kStageOverlap = 0.8F;
 constexpr float kFinalOverlap = 0.3F;
 constexpr int kSmallestMinFace = 20;
+// Leaders classified at once: enough to share out among threads, few enough to hold little.
+constexpr std::size_t kLeaderChunk = 4096;
 
 // Keeps each setting inside its accepted range; a value outside it leaves the default.
 DetectorSettings accepted(const DetectorSettings& wanted) {
@@ -33,6 +36,75 @@ bool levels_apart(float scale, float next_scale) noexcept {
   const double smaller = std::min(side, next_side);
   const double larger = std::max(side, next_side);
   return smaller * smaller < larger * larger * static_cast<double>(kStageOverlap) * 0.999;
+}
+
+// The sliding-window level and the first MLP stage: each branch's windows suppressed at the
+// stage overlap and the leaders run through the first stage of the first MLP level, level by
+// level, so only one level's hits are held at once. Windows of two levels whose areas differ by
+// more than the overlap ratio never overlap by more than it, which the default pyramid gives at
+// every level; each level's leaders are then the whole list's leaders of that level, and
+// ordering what the stage accepts by the leaders' own scores, then by level and place, restores
+// the order of the whole list. Levels closer in size are suppressed together, as one batch.
+// Returns the stage's output for the branches the first MLP level reads, in their order.
+CandidateList first_stage_by_level(LabScanner& scanner, GreyView view, const FaceModel& model,
+                                   const ScanSettings& scan, float factor, Threads threads) {
+  const MlpLevel& first_level = model.mlp_levels.front();
+  // A box the stage accepted (square, scored by the stage's f32 output) and the f32 LAB score
+  // of the leader it came from, packed.
+  struct Accepted {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t side = 0;
+    float score = 0.0F;
+    float leader_score = 0.0F;
+  };
+  std::vector<std::vector<Accepted>> accepted(model.lab_branches.size());
+  const auto classify = [&](std::size_t branch, const CandidateList& leaders) {
+    const auto results = classify_boxes(view, first_level.stages.front(), leaders, threads);
+    for (std::size_t i = 0; i < leaders.size(); ++i) {
+      if (!results[i]) continue;
+      const Candidate& box = *results[i];
+      accepted[branch].push_back(Accepted{box.x, box.y, box.width, static_cast<float>(box.score),
+                                          static_cast<float>(leaders[i].score)});
+    }
+  };
+  const auto uses = [&](std::size_t branch) {
+    return std::find(first_level.sources.begin(), first_level.sources.end(), static_cast<int>(branch)) !=
+           first_level.sources.end();
+  };
+  std::vector<CandidateList> batch(model.lab_branches.size());
+  bool batching = false;
+  const auto run_batch = [&] {
+    for (std::size_t b = 0; b < batch.size(); ++b) {
+      if (!batch[b].empty()) classify(b, overlap_leaders(std::move(batch[b]), kStageOverlap));
+      batch[b] = {};
+    }
+    batching = false;
+  };
+  scanner.scan_levels(view, model.lab_branches, scan, threads, [&](const LevelGrid& grid, std::vector<HitList>& level) {
+    const bool apart = levels_apart(grid.scale, grid.scale * factor);
+    for (std::size_t b = 0; b < level.size(); ++b) {
+      if (!uses(b)) continue;
+      if (apart && !batching) {
+        level_leaders(grid, level[b], kStageOverlap, kLeaderChunk,
+                      [&](const CandidateList& leaders) { classify(b, leaders); });
+      } else {
+        for (const WindowHit& hit : level[b]) batch[b].push_back(grid.box(hit));
+      }
+    }
+    batching = !apart || batching;
+    if (apart && batching) run_batch();
+  });
+  run_batch();
+  CandidateList boxes;
+  for (int source : first_level.sources) {
+    std::vector<Accepted>& part = accepted[static_cast<std::size_t>(source)];
+    std::stable_sort(part.begin(), part.end(),
+                     [](const Accepted& a, const Accepted& b) { return a.leader_score > b.leader_score; });
+    for (const Accepted& a : part) boxes.push_back(Candidate{a.x, a.y, a.side, a.side, static_cast<double>(a.score)});
+    part = {};
+  }
+  return boxes;
 }
 
 }  // namespace
@@ -79,56 +151,7 @@ std::vector<Detection> FaceDetector::detect(const GreyImage& image, Threads thre
   scan.step_y = settings_.step_y;
 
   const FaceModel& model = *model_;
-  // The first MLP stage runs on the leaders of each branch's windows a batch of levels at a
-  // time, so only a batch's windows are held at once. A batch ends at a level whose windows
-  // cannot overlap the next level's by more than the stage overlap (the area of the smaller is
-  // too small a share of the larger's), which the default pyramid gives at every level; each
-  // batch's leaders are then the whole list's leaders of those levels, and ordering what the
-  // stage accepts by the leaders' own scores, then by batch and place, restores the order of
-  // the whole list.
-  const MlpLevel& first_level = model.mlp_levels.front();
-  struct Accepted {
-    Candidate box;
-    double leader_score = 0.0;
-  };
-  std::vector<std::vector<Accepted>> accepted(model.lab_branches.size());
-  std::vector<CandidateList> batch(model.lab_branches.size());
-  const auto uses = [&](std::size_t branch) {
-    return std::find(first_level.sources.begin(), first_level.sources.end(), static_cast<int>(branch)) !=
-           first_level.sources.end();
-  };
-  const auto run_batch = [&] {
-    for (std::size_t b = 0; b < batch.size(); ++b) {
-      if (batch[b].empty()) continue;
-      const CandidateList leaders = overlap_leaders(std::move(batch[b]), kStageOverlap);
-      batch[b] = {};
-      const auto results = classify_boxes(view, first_level.stages.front(), leaders, threads);
-      for (std::size_t i = 0; i < leaders.size(); ++i) {
-        if (results[i]) accepted[b].push_back(Accepted{*results[i], leaders[i].score});
-      }
-    }
-  };
-  state_->scanner.scan_levels(view, model.lab_branches, scan, threads, [&](float scale, std::vector<CandidateList>& level) {
-    for (std::size_t b = 0; b < level.size(); ++b) {
-      if (!uses(b)) continue;
-      if (batch[b].empty()) {
-        batch[b] = std::move(level[b]);
-      } else {
-        batch[b].insert(batch[b].end(), level[b].begin(), level[b].end());
-      }
-    }
-    if (levels_apart(scale, scale * settings_.factor)) run_batch();
-  });
-  run_batch();
-  CandidateList boxes;
-  for (int source : first_level.sources) {
-    std::vector<Accepted>& part = accepted[static_cast<std::size_t>(source)];
-    std::stable_sort(part.begin(), part.end(),
-                     [](const Accepted& a, const Accepted& b) { return a.leader_score > b.leader_score; });
-    for (const Accepted& a : part) boxes.push_back(a.box);
-  }
-  accepted = {};
-
+  CandidateList boxes = first_stage_by_level(state_->scanner, view, model, scan, settings_.factor, threads);
   for (std::size_t level = 0; level < model.mlp_levels.size(); ++level) {
     const MlpLevel& mlp_level = model.mlp_levels[level];
     const bool last_level = level + 1 == model.mlp_levels.size();

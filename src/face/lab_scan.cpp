@@ -77,6 +77,17 @@ std::int32_t window_side(float scale) noexcept {
   return static_cast<std::int32_t>(static_cast<double>(static_cast<float>(kWindowSize) / scale) + 0.5);
 }
 
+Candidate LevelGrid::box(const WindowHit& hit) const noexcept {
+  const std::int32_t side = window_side(scale);
+  const auto column = static_cast<std::size_t>(hit.window % columns);
+  const auto row = static_cast<std::size_t>(hit.window / columns);
+  const auto x = static_cast<float>(column * static_cast<std::size_t>(step_x));
+  const auto y = static_cast<float>(row * static_cast<std::size_t>(step_y));
+  const auto bx = static_cast<std::int32_t>(static_cast<double>(x / scale) + 0.5);
+  const auto by = static_cast<std::int32_t>(static_cast<double>(y / scale) + 0.5);
+  return Candidate{bx, by, side, side, static_cast<double>(hit.score)};
+}
+
 std::size_t coding_row_bytes(std::size_t level_width) noexcept {
   // The triple sums of a band's block rows and two more, and its block rows (16-bit each).
   constexpr std::size_t kBlockRows = kRowsPerItem + 6;
@@ -89,7 +100,7 @@ std::size_t coding_threads(std::size_t level_width, std::size_t coding_bytes) no
 
 void LabScanner::scan_levels(GreyView image, const std::vector<LabStage>& branches, const ScanSettings& settings,
                              Threads threads, const LevelSink& sink) {
-  std::vector<CandidateList> level(branches.size());
+  std::vector<HitList> level(branches.size());
   int smaller = std::min(image.width, image.height);
   if (settings.max_face > 0) smaller = std::min(smaller, settings.max_face);
   const float min_scale = static_cast<float>(kWindowSize) / static_cast<float>(smaller);
@@ -103,9 +114,13 @@ void LabScanner::scan_levels(GreyView image, const std::vector<LabStage>& branch
     const auto level_width = static_cast<int>(static_cast<float>(image.width) * scale);
     const auto level_height = static_cast<int>(static_cast<float>(image.height) * scale);
     if (level_width < kWindowSize || level_height < kWindowSize) continue;
-    for (CandidateList& list : level) list.clear();
-    scan_level(image, level_width, level_height, scale, branches, settings, threads, coders, level);
-    sink(scale, level);
+    for (HitList& list : level) list.clear();
+    scan_level(image, level_width, level_height, branches, settings, threads, coders, level);
+    const LevelGrid grid{scale,
+                         static_cast<std::uint32_t>((level_width - kWindowSize) / settings.step_x + 1),
+                         static_cast<std::uint32_t>((level_height - kWindowSize) / settings.step_y + 1),
+                         settings.step_x, settings.step_y};
+    sink(grid, level);
   }
   // Both grow with the photo's width and the candidates' density; neither is kept for the next photo.
   row_hits_ = {};
@@ -115,15 +130,17 @@ void LabScanner::scan_levels(GreyView image, const std::vector<LabStage>& branch
 std::vector<CandidateList> LabScanner::scan(GreyView image, const std::vector<LabStage>& branches,
                                             const ScanSettings& settings, Threads threads) {
   std::vector<CandidateList> out(branches.size());
-  scan_levels(image, branches, settings, threads, [&](float, std::vector<CandidateList>& level) {
-    for (std::size_t b = 0; b < level.size(); ++b) out[b].insert(out[b].end(), level[b].begin(), level[b].end());
+  scan_levels(image, branches, settings, threads, [&](const LevelGrid& grid, std::vector<HitList>& level) {
+    for (std::size_t b = 0; b < level.size(); ++b) {
+      for (const WindowHit& hit : level[b]) out[b].push_back(grid.box(hit));
+    }
   });
   return out;
 }
 
-void LabScanner::scan_level(GreyView image, int level_width, int level_height, float scale,
+void LabScanner::scan_level(GreyView image, int level_width, int level_height,
                             const std::vector<LabStage>& branches, const ScanSettings& settings,
-                            Threads threads, std::size_t coders, std::vector<CandidateList>& out) {
+                            Threads threads, std::size_t coders, std::vector<HitList>& out) {
   const auto step_y = static_cast<std::size_t>(settings.step_y);
   const std::size_t window_rows = static_cast<std::size_t>(level_height - kWindowSize) / step_y + 1;
   // The fewest bands within the budget, their window rows shared out evenly.
@@ -138,7 +155,7 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
     const auto row_end = static_cast<int>((rows.last - 1) * step_y) + kWindowSize;
     const GreyView band = resample_band(image, level_width, level_height, row_begin, row_end, threads);
     compute_lab_codes(band, threads, coders);
-    scan_windows(band, rows, scale, branches, settings, threads, out);
+    scan_windows(band, rows, branches, settings, threads, out);
   }
 }
 
@@ -204,8 +221,8 @@ void LabScanner::compute_lab_codes(GreyView rows, Threads threads, std::size_t c
 }
 
 // One item per window row; hits are gathered per row and appended in row order.
-void LabScanner::scan_windows(GreyView band, WindowRows rows, float scale, const std::vector<LabStage>& branches,
-                              const ScanSettings& settings, Threads threads, std::vector<CandidateList>& out) {
+void LabScanner::scan_windows(GreyView band, WindowRows rows, const std::vector<LabStage>& branches,
+                              const ScanSettings& settings, Threads threads, std::vector<HitList>& out) {
   const auto width = static_cast<std::size_t>(band.width);
   std::vector<std::vector<std::size_t>> offsets(branches.size());
   for (std::size_t b = 0; b < branches.size(); ++b) {
@@ -213,7 +230,6 @@ void LabScanner::scan_windows(GreyView band, WindowRows rows, float scale, const
       offsets[b].push_back(branches[b].offset_y[k] * width + branches[b].offset_x[k]);
     }
   }
-  const std::int32_t side = window_side(scale);
   const auto step_y = static_cast<std::size_t>(settings.step_y);
   const std::size_t band_rows = rows.last - rows.first;
   row_hits_.resize(std::max(row_hits_.size(), band_rows));
@@ -226,25 +242,22 @@ void LabScanner::scan_windows(GreyView band, WindowRows rows, float scale, const
     std::vector<std::int8_t> contrast;
   };
   const auto scan_row = [&](std::size_t row, RowScratch& scratch) {
-    std::vector<CandidateList>& hits = row_hits_[row];
+    std::vector<HitList>& hits = row_hits_[row];
     hits.resize(branches.size());
-    for (CandidateList& list : hits) list.clear();
+    for (HitList& list : hits) list.clear();
     scratch.scores.resize(window_cols);
     scratch.contrast.assign(window_cols, -1);  // unknown until a branch accepts the window
     const std::size_t y = row * step_y;  // in the band
-    const std::size_t level_y = (rows.first + row) * step_y;
-    const auto by = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(level_y) / scale) + 0.5);
+    const auto first_window = static_cast<std::uint32_t>((rows.first + row) * window_cols);
     for (std::size_t b = 0; b < branches.size(); ++b) {
       scratch.active.resize(window_cols);
       for (std::size_t w = 0; w < window_cols; ++w) scratch.active[w] = static_cast<std::uint32_t>(w);
       classify_row(branches[b], offsets[b], codes_.data() + y * width, step_x, scratch.active, scratch.scores);
       for (const std::uint32_t w : scratch.active) {
-        const std::size_t x = w * step_x;
         std::int8_t& contrast = scratch.contrast[w];
-        if (contrast < 0) contrast = has_contrast(band.pixels + y * band.stride + x, band.stride) ? 1 : 0;
+        if (contrast < 0) contrast = has_contrast(band.pixels + y * band.stride + w * step_x, band.stride) ? 1 : 0;
         if (contrast == 0) continue;
-        const auto bx = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(x) / scale) + 0.5);
-        hits[b].push_back(Candidate{bx, by, side, side, static_cast<double>(scratch.scores[w])});
+        hits[b].push_back(WindowHit{scratch.scores[w], first_window + w});
       }
     }
   };

@@ -37,9 +37,29 @@ std::size_t coding_threads(std::size_t level_width, std::size_t coding_bytes) no
 // The side of a level's windows in pixels of the image the pyramid is built from.
 std::int32_t window_side(float scale) noexcept;
 
-// Receives the candidates of one pyramid level of `scale`, one list per branch ordered by
-// (y, x); it may take the lists' contents. The next level, if any, has scale * factor.
-using LevelSink = std::function<void(float scale, std::vector<CandidateList>& level)>;
+// A window a branch accepted: its score and its place in its level's grid of windows,
+// row * columns + column (a level has fewer than 2^32 windows: its image would hold 2^36 pixels).
+struct WindowHit {
+  float score = 0.0F;
+  std::uint32_t window = 0;
+};
+using HitList = std::vector<WindowHit>;
+
+// Where the windows of one pyramid level lie in the image the pyramid is built from.
+struct LevelGrid {
+  float scale = 1.0F;
+  std::uint32_t columns = 0;  // windows in a row
+  std::uint32_t rows = 0;     // rows of windows
+  int step_x = 4;
+  int step_y = 4;
+
+  // The window's box in image pixels, with the hit's score.
+  [[nodiscard]] Candidate box(const WindowHit& hit) const noexcept;
+};
+
+// Receives the hits of one pyramid level, one list per branch ordered by window; it may take
+// the lists' contents. The next level, if any, has scale * factor.
+using LevelSink = std::function<void(const LevelGrid& grid, std::vector<HitList>& level)>;
 
 // The sliding-window level of the cascade: builds the image pyramid, computes the LAB codes of
 // every level and runs each branch's boosted classifier over the windows. A large level is
@@ -62,9 +82,9 @@ class LabScanner {
     std::size_t last = 0;
   };
 
-  void scan_level(GreyView image, int level_width, int level_height, float scale,
+  void scan_level(GreyView image, int level_width, int level_height,
                   const std::vector<LabStage>& branches, const ScanSettings& settings, Threads threads,
-                  std::size_t coders, std::vector<CandidateList>& out);
+                  std::size_t coders, std::vector<HitList>& out);
   // Level rows [row_begin, row_end): rows of `image` itself at its own size, else resampled into level_.
   GreyView resample_band(GreyView image, int level_width, int level_height, int row_begin, int row_end,
                          Threads threads);
@@ -73,8 +93,8 @@ class LabScanner {
   void compute_lab_codes(GreyView rows, Threads threads, std::size_t coders);
   // Each branch's classifier over the windows of `rows`, whose first row `band` starts at,
   // appending the hits to `out`.
-  void scan_windows(GreyView band, WindowRows rows, float scale, const std::vector<LabStage>& branches,
-                    const ScanSettings& settings, Threads threads, std::vector<CandidateList>& out);
+  void scan_windows(GreyView band, WindowRows rows, const std::vector<LabStage>& branches,
+                    const ScanSettings& settings, Threads threads, std::vector<HitList>& out);
 
   std::vector<std::uint8_t> level_;
   std::vector<std::uint8_t> codes_;
@@ -85,7 +105,7 @@ class LabScanner {
   };
   std::vector<CodingRows> coding_;
   std::size_t most_coders_ = 0;
-  std::vector<std::vector<CandidateList>> row_hits_;  // [window row of the band][branch]
+  std::vector<std::vector<HitList>> row_hits_;  // [window row of the band][branch]
 };
 
 }  // namespace quillmere::face

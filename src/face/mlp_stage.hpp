@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "face/bilinear.hpp"
@@ -33,7 +34,7 @@ void evaluate_mlp(const MlpStage& stage, std::vector<float>& input, std::vector<
 // One MLP stage over each box of a list, in list order: the box moved, resized and scored by
 // the network, or nullopt where the stage rejects it or cannot cut it.
 std::vector<std::optional<Candidate>> classify_boxes(GreyView image, const MlpStage& stage,
-                                                    const CandidateList& boxes, Threads threads);
+                                                    std::span<const Candidate> boxes, Threads threads);
 
 // Runs one MLP stage over a candidate list: drops boxes it rejects or cannot cut, moves and
 // resizes the others by the network's regression outputs and scores them with output 0.
