@@ -13,6 +13,9 @@ namespace {
 constexpr float kStageOverlap = 0.8F;
 constexpr float kFinalOverlap = 0.3F;
 constexpr int kSmallestMinFace = 20;
+// The candidates a search holds at once, for each image pixel: enough for a photo tiled edge
+// to edge with faces of any size the search finds (about 2.3 at the densest measured).
+constexpr double kCandidateBytes = 3.0;
 // Leaders classified at once: enough to share out among threads, few enough to hold little.
 constexpr std::size_t kLeaderChunk = 4096;
 
@@ -133,6 +136,27 @@ FaceDetector& FaceDetector::operator=(FaceDetector&&) noexcept = default;
 FaceDetector::~FaceDetector() = default;
 
 std::size_t FaceDetector::threads() const noexcept { return state_->threads.count; }
+
+// The largest pyramid level is the image at 40 / min_face: its band, resampled and coded (a byte
+// a pixel each), and the rows of as many coding threads as the coding budget has room for
+// stay held, the band in the scanner for the next image and the rows with the threads'
+// allocator. The candidates are held only while the search runs.
+SearchMemory FaceDetector::memory(std::uint64_t width, std::uint64_t height) const noexcept {
+  const float scale = static_cast<float>(kWindowSize) / static_cast<float>(settings_.min_face);
+  const auto level_width = static_cast<double>(static_cast<float>(width) * scale);
+  const auto level_height = static_cast<double>(static_cast<float>(height) * scale);
+  const double band_rows = std::max(static_cast<double>(kBandPixels) / std::max(level_width, 1.0),
+                                    static_cast<double>(kWindowSize));
+  const double band = 2.0 * level_width * std::min(level_height, band_rows);
+  const auto row_width = static_cast<std::size_t>(level_width);
+  const double coding = static_cast<double>(coding_threads(row_width, kCodingBytes)) *
+                        static_cast<double>(coding_row_bytes(row_width));
+  const double candidates = kCandidateBytes * static_cast<double>(width) * static_cast<double>(height);
+  const auto bytes = [](double value) {
+    return value >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(value);
+  };
+  return SearchMemory{bytes(band + coding + candidates), bytes(band + coding)};
+}
 
 std::vector<Detection> FaceDetector::detect(const GreyImage& image) { return detect(image, state_->threads); }
 

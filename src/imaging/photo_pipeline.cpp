@@ -64,8 +64,9 @@ Image fitted_photo(DecodedImage decoded, std::optional<Image> streamed, std::uin
                [&] { return apply_orientation(std::move(small), decoded.orientation, threads); });
 }
 
-PhotoWork work_of(const WatermarkPreset& preset, bool finds_faces, Threads threads) {
-  return {preset.max_dimension, clamp_unit(preset.scale), finds_faces, threads.resolve()};
+// The placer studies the photo only for position `auto`.
+PhotoWork work_of(const WatermarkPreset& preset, const AutoPlacer* placer) {
+  return {preset.max_dimension, clamp_unit(preset.scale), preset.position == WatermarkPosition::Auto ? placer : nullptr};
 }
 
 // What the decoder learns from the header of the image at `path`, read with nothing decoded.
@@ -105,26 +106,26 @@ Result<Image> upright_fitted_photo(const std::string& path, std::uint32_t max_di
   return decode_and_fit(path, {.max_dimension = max_dimension, .mark_scale = 0.0F}, options);
 }
 
-Result<std::uint64_t> estimated_peak_bytes(const std::string& path, const WatermarkPreset& preset, bool finds_faces,
-                                           PipelineOptions options) {
+Result<std::uint64_t> estimated_peak_bytes(const std::string& path, const WatermarkPreset& preset,
+                                           const AutoPlacer* placer, PipelineOptions options) {
   const auto plan = header_plan(path, preset.max_dimension, options.decoder_limit);
   if (!plan) return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, plan.error()));
-  const std::uint64_t photo = photo_peak_bytes(*plan, work_of(preset, finds_faces, options.threads));
+  const PhotoWork work = work_of(preset, placer);
+  const std::uint64_t photo = photo_peak_bytes(*plan, work);
   if (preset.content.kind != WatermarkContent::Kind::Logo) return photo;
   const std::string& logo_path = preset.content.value;
   const auto logo = header_plan(logo_path, 0, kMaxDecodeBytes);
   if (!logo) return fail(AppError::at_path(ErrorCode::LogoUnreadable, logo_path, logo.error()));
   const Size fitted = fit_size({plan->width, plan->height}, preset.max_dimension);
   const MarkBox box = mark_box(preset.scale, fitted.width, fitted.height);
-  const std::uint64_t held = marked_photo_bytes(
-      fitted, plan->bytes_per_pixel, finds_faces ? std::optional(options.threads.resolve()) : std::nullopt);
+  const std::uint64_t kept = work.placer != nullptr ? work.placer->memory(fitted.width, fitted.height).kept : 0;
+  const std::uint64_t held = marked_photo_bytes(fitted, plan->bytes_per_pixel, kept);
   return std::max(photo, logo_peak_bytes(*logo, logo_size(logo->width, logo->height, box), held));
 }
 
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
                                      PipelineOptions options) {
-  const PhotoWork work =
-      work_of(preset, preset.position == WatermarkPosition::Auto && placer != nullptr, options.threads);
+  const PhotoWork work = work_of(preset, placer);
   auto fitted = decode_and_fit(path, work, options);
   if (!fitted) return fail(std::move(fitted.error()));
 
