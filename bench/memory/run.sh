@@ -5,13 +5,17 @@
 # refused, and shows the peak of the run that refused it. Exits with status 1 when a peak
 # passes its estimate or a case fails otherwise.
 # Photos are generated at run time (bench/imaging/make_photo.cpp tiles, replicated and
-# converted with vips) into a temporary folder, never committed.
+# converted with vips) into a temporary folder, never committed. The face-dense photos tile a
+# face cropped from a detector fixture, shrunk to 24x24, edge to edge (skipped, with a note,
+# when the fixtures are missing).
 # Environment: BUILD (release build tree, default build/release), THREADS (--threads of every
-# run; default: every CPU, as a publish uses), CASES (a grep pattern over the case names).
+# run; default: every CPU, as a publish uses), CASES (a grep pattern over the case names),
+# FACE_FIXTURES (default ../shared/fixtures/faces beside the checkout).
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build/release}
 CASES=${CASES:-.}
+FACE_FIXTURES=${FACE_FIXTURES:-$ROOT/../shared/fixtures/faces}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
@@ -41,30 +45,25 @@ photo() {
   rm -f "$WORK/tile.jpg" "$WORK/whole.v" "$WORK/exact.v"
 }
 
+# faces NAME KIND SIDE: $WORK/NAME, SIDE x SIDE of KIND (jpeg, grey) tiled with 24-pixel faces.
+faces() {
+  vips crop "$FACE_FIXTURES/grace_hopper.jpg" "$WORK/face.v" 156 109 217 217
+  vips resize "$WORK/face.v" "$WORK/face24.v" 0.1106
+  vips replicate "$WORK/face24.v" "$WORK/whole.v" $(( $3 / 24 + 1 )) $(( $3 / 24 + 1 ))
+  vips crop "$WORK/whole.v" "$WORK/exact.v" 0 0 "$3" "$3"
+  case $2 in
+    jpeg) vips copy "$WORK/exact.v" "$WORK/$1[Q=92]" ;;
+    grey) vips colourspace "$WORK/exact.v" "$WORK/$1[Q=92]" b-w ;;
+  esac
+  rm -f "$WORK/face.v" "$WORK/face24.v" "$WORK/whole.v" "$WORK/exact.v"
+}
+
 preset() {  # POSITION SCALE MAX_DIMENSION [LOGO]
   content='{"kind":"text","text":"Studio"}'
   if [ $# -eq 4 ]; then content="{\"kind\":\"logo\",\"path\":\"$4\"}"; fi
   printf '{"content":%s,"position":"%s","opacity":0.5,"scale":%s,"margin":0.03,"maxDimension":%s}' \
     "$content" "$1" "$2" "$3"
 }
-
-echo "generating photos in $WORK" >&2
-photo wide-progressive.jpg progressive 60000 1500
-photo wide-grey.jpg grey 65500 4646
-photo wide-grey-3000.jpg grey 65500 3000
-photo tall.jpg jpeg 1500 60000
-photo square-151mp.jpg jpeg 14204 10652
-photo square-151mp-progressive.jpg progressive 14204 10652
-photo rgb16.png png16 9000 6000
-photo cmyk.jpg cmyk 10000 7000
-photo photo-24mp.jpg jpeg 6000 4000
-photo photo-1200.jpg jpeg 1200 800
-vips black "$WORK/logo-grey.png" 23000 23000  # 529 MB of grey in a 0.5 MB file
-# 537 MB of 16-bit grey+alpha, just within what a decoder may allocate
-vips black "$WORK/ga.v" 11585 11585 --bands 2
-vips cast "$WORK/ga.v" "$WORK/ga16.v" ushort
-vips copy "$WORK/ga16.v" "$WORK/logo-ga16.png" --interpretation grey16
-rm -f "$WORK/ga.v" "$WORK/ga16.v"
 
 # name | photo | preset
 cat >"$WORK/cases" <<EOF
@@ -88,13 +87,41 @@ CMYK 10000x7000, auto|cmyk.jpg|$(preset auto 0.2 0)
 24 MP, logo 23000^2 grey scale 1|photo-24mp.jpg|$(preset bottomRight 1 0 "$WORK/logo-grey.png")
 24 MP, logo 23000^2 grey scale 1, auto|photo-24mp.jpg|$(preset auto 1 0 "$WORK/logo-grey.png")
 1200x800, logo 11585^2 16-bit GA, auto|photo-1200.jpg|$(preset auto 1 2048 "$WORK/logo-ga16.png")
+faces 24px tiled 4096^2, auto|faces-4096.jpg|$(preset auto 0.2 0)
+faces 24px tiled 8192^2 grey, auto|faces-grey-8192.jpg|$(preset auto 0.2 0)
 EOF
+
+# Only the photos of the chosen cases are made.
+needed() { grep -F "|$1|" "$WORK/cases" | cut -d'|' -f1 | grep -q -- "$CASES"; }
+echo "generating photos in $WORK" >&2
+for args in "wide-progressive.jpg progressive 60000 1500" "wide-grey.jpg grey 65500 4646" \
+    "wide-grey-3000.jpg grey 65500 3000" "tall.jpg jpeg 1500 60000" "square-151mp.jpg jpeg 14204 10652" \
+    "square-151mp-progressive.jpg progressive 14204 10652" "rgb16.png png16 9000 6000" \
+    "cmyk.jpg cmyk 10000 7000" "photo-24mp.jpg jpeg 6000 4000" "photo-1200.jpg jpeg 1200 800"; do
+  # shellcheck disable=SC2086
+  if needed ${args%% *}; then photo $args; fi
+done
+vips black "$WORK/logo-grey.png" 23000 23000  # 529 MB of grey in a 0.5 MB file
+if needed photo-1200.jpg; then
+  # 537 MB of 16-bit grey+alpha, just within what a decoder may allocate
+  vips black "$WORK/ga.v" 11585 11585 --bands 2
+  vips cast "$WORK/ga.v" "$WORK/ga16.v" ushort
+  vips copy "$WORK/ga16.v" "$WORK/logo-ga16.png" --interpretation grey16
+  rm -f "$WORK/ga.v" "$WORK/ga16.v"
+fi
+if [ -f "$FACE_FIXTURES/grace_hopper.jpg" ]; then
+  if needed faces-4096.jpg; then faces faces-4096.jpg jpeg 4096; fi
+  if needed faces-grey-8192.jpg; then faces faces-grey-8192.jpg grey 8192; fi
+else
+  echo "no face fixtures at $FACE_FIXTURES: the face-dense cases are skipped" >&2
+fi
 
 threads=${THREADS:+--threads $THREADS}
 misses=0
 printf '%-42s %12s %12s %7s\n' case "estimate MiB" "peak MiB" "peak/est"
 while IFS='|' read -r name file json; do
   echo "$name" | grep -q -- "$CASES" || continue
+  [ -f "$WORK/$file" ] || continue
   # shellcheck disable=SC2086
   estimate=$("$TOOL" "$WORK/$file" "$json" /dev/null /dev/null --estimate $threads)
   # shellcheck disable=SC2086

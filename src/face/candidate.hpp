@@ -16,8 +16,17 @@ struct Candidate {
 
 using CandidateList = std::vector<Candidate>;
 
+// The overlap ratio of two boxes (intersection over union, corners inclusive, in f32) exceeds
+// `threshold`.
+bool overlaps_more_than(const Candidate& a, const Candidate& b, float threshold) noexcept;
+
 // Non-maximum suppression: sorts by score (largest first), keeps each box not yet absorbed and
 // adds to its score the scores of the later boxes whose overlap ratio exceeds `threshold`.
 CandidateList suppress_overlaps(CandidateList boxes, float threshold);
+
+// The boxes suppress_overlaps keeps, each with its own score, ties in score taken in list order
+// (a stable sort). Lists of boxes that cannot overlap by more than `threshold` can so be
+// suppressed apart and their leaders merged by score, list order breaking ties.
+CandidateList overlap_leaders(CandidateList boxes, float threshold);
 
 }  // namespace quillmere::face

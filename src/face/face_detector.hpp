@@ -38,6 +38,13 @@ struct GreyImage {
   int height = 0;
 };
 
+// What a search holds besides the grey image it is given: at most `running` bytes while it runs,
+// of which `kept` stay held once it has ended.
+struct SearchMemory {
+  std::uint64_t running = 0;
+  std::uint64_t kept = 0;
+};
+
 struct FaceModel;
 class DetectorState;
 
@@ -59,6 +66,9 @@ class FaceDetector {
   // Runs on the detector's own thread count, or on `threads` when given (same result).
   std::vector<Detection> detect(const GreyImage& image);
   std::vector<Detection> detect(const GreyImage& image, Threads threads);
+
+  // What a search on an image of `width` x `height` holds, on any thread count.
+  [[nodiscard]] SearchMemory memory(std::uint64_t width, std::uint64_t height) const noexcept;
 
   [[nodiscard]] const DetectorSettings& settings() const noexcept { return settings_; }
   [[nodiscard]] std::size_t threads() const noexcept;

@@ -186,6 +186,7 @@ std::expected<FaceModel, std::string> parse_face_model(std::span<const std::uint
     for (std::int32_t branch = 0; branch < num_branches; ++branch) {
       QM_TRY(num_stages, in.count("stage count"));
       if (level == 0 && num_stages != 1) return std::unexpected("first-level branches must have one stage");
+      if (level > 0 && num_stages == 0) return std::unexpected("later-level branch without stages");
       MlpLevel mlp_level;
       for (std::int32_t stage = 0; stage < num_stages; ++stage) {
         QM_TRY(type_id, in.i32("stage type"));

@@ -19,6 +19,12 @@ imaging::MarkChooser FacePlacer::study(const imaging::Image& fitted, Threads thr
   };
 }
 
+imaging::PlacerMemory FacePlacer::memory(std::uint32_t width, std::uint32_t height) const noexcept {
+  const SearchMemory search = detector_.memory(width, height);
+  const std::uint64_t grey = std::uint64_t{width} * height;
+  return {search.running + grey, search.kept};
+}
+
 std::unique_ptr<imaging::AutoPlacer> make_face_placer() {
   return std::make_unique<FacePlacer>(build_face_detector());
 }

@@ -15,6 +15,8 @@ class FacePlacer final : public imaging::AutoPlacer {
   explicit FacePlacer(FaceDetector detector) : detector_(std::move(detector)) {}
 
   imaging::MarkChooser study(const imaging::Image& fitted, Threads threads) override;
+  // The search's share and the grey copy of the photo it runs on.
+  [[nodiscard]] imaging::PlacerMemory memory(std::uint32_t width, std::uint32_t height) const noexcept override;
 
  private:
   FaceDetector detector_;

@@ -73,24 +73,74 @@ void classify_row(const LabStage& stage, const std::vector<std::size_t>& offsets
 
 }  // namespace
 
-std::vector<CandidateList> LabScanner::scan(GreyView image, const std::vector<LabStage>& branches,
-                                            const ScanSettings& settings, Threads threads) {
-  std::vector<CandidateList> out(branches.size());
+std::int32_t window_side(float scale) noexcept {
+  return static_cast<std::int32_t>(static_cast<double>(static_cast<float>(kWindowSize) / scale) + 0.5);
+}
+
+Candidate LevelGrid::box(const WindowHit& hit) const noexcept {
+  const std::int32_t side = window_side(scale);
+  const auto column = static_cast<std::size_t>(hit.window % columns);
+  const auto row = static_cast<std::size_t>(hit.window / columns);
+  const auto x = static_cast<float>(column * static_cast<std::size_t>(step_x));
+  const auto y = static_cast<float>(row * static_cast<std::size_t>(step_y));
+  const auto bx = static_cast<std::int32_t>(static_cast<double>(x / scale) + 0.5);
+  const auto by = static_cast<std::int32_t>(static_cast<double>(y / scale) + 0.5);
+  return Candidate{bx, by, side, side, static_cast<double>(hit.score)};
+}
+
+std::size_t coding_row_bytes(std::size_t level_width) noexcept {
+  // The triple sums of a band's block rows and two more, and its block rows (16-bit each).
+  constexpr std::size_t kBlockRows = kRowsPerItem + 6;
+  return (2 * kBlockRows + 2) * level_width * sizeof(std::int16_t);
+}
+
+std::size_t coding_threads(std::size_t level_width, std::size_t coding_bytes) noexcept {
+  return std::max<std::size_t>(1, coding_bytes / std::max<std::size_t>(1, coding_row_bytes(level_width)));
+}
+
+void LabScanner::scan_levels(GreyView image, const std::vector<LabStage>& branches, const ScanSettings& settings,
+                             Threads threads, const LevelSink& sink) {
+  std::vector<HitList> level(branches.size());
   int smaller = std::min(image.width, image.height);
   if (settings.max_face > 0) smaller = std::min(smaller, settings.max_face);
   const float min_scale = static_cast<float>(kWindowSize) / static_cast<float>(smaller);
+  // As many coding threads on every level as the widest one has room for, so no more rows
+  // than that are ever held.
+  const auto widest = static_cast<std::size_t>(static_cast<float>(image.width) * settings.max_scale);
+  const std::size_t coders =
+      std::min<std::size_t>(threads.resolve(), coding_threads(widest, settings.coding_bytes));
+  most_coders_ = std::max(most_coders_, coders);
   for (float scale = settings.max_scale; scale >= min_scale; scale *= settings.factor) {
     const auto level_width = static_cast<int>(static_cast<float>(image.width) * scale);
     const auto level_height = static_cast<int>(static_cast<float>(image.height) * scale);
     if (level_width < kWindowSize || level_height < kWindowSize) continue;
-    scan_level(image, level_width, level_height, scale, branches, settings, threads, out);
+    for (HitList& list : level) list.clear();
+    scan_level(image, level_width, level_height, branches, settings, threads, coders, level);
+    const LevelGrid grid{scale,
+                         static_cast<std::uint32_t>((level_width - kWindowSize) / settings.step_x + 1),
+                         static_cast<std::uint32_t>((level_height - kWindowSize) / settings.step_y + 1),
+                         settings.step_x, settings.step_y};
+    sink(grid, level);
   }
+  // Both grow with the photo's width and the candidates' density; neither is kept for the next photo.
+  row_hits_ = {};
+  coding_ = {};
+}
+
+std::vector<CandidateList> LabScanner::scan(GreyView image, const std::vector<LabStage>& branches,
+                                            const ScanSettings& settings, Threads threads) {
+  std::vector<CandidateList> out(branches.size());
+  scan_levels(image, branches, settings, threads, [&](const LevelGrid& grid, std::vector<HitList>& level) {
+    for (std::size_t b = 0; b < level.size(); ++b) {
+      for (const WindowHit& hit : level[b]) out[b].push_back(grid.box(hit));
+    }
+  });
   return out;
 }
 
-void LabScanner::scan_level(GreyView image, int level_width, int level_height, float scale,
+void LabScanner::scan_level(GreyView image, int level_width, int level_height,
                             const std::vector<LabStage>& branches, const ScanSettings& settings,
-                            Threads threads, std::vector<CandidateList>& out) {
+                            Threads threads, std::size_t coders, std::vector<HitList>& out) {
   const auto step_y = static_cast<std::size_t>(settings.step_y);
   const std::size_t window_rows = static_cast<std::size_t>(level_height - kWindowSize) / step_y + 1;
   // The fewest bands within the budget, their window rows shared out evenly.
@@ -104,8 +154,8 @@ void LabScanner::scan_level(GreyView image, int level_width, int level_height, f
     const auto row_begin = static_cast<int>(rows.first * step_y);
     const auto row_end = static_cast<int>((rows.last - 1) * step_y) + kWindowSize;
     const GreyView band = resample_band(image, level_width, level_height, row_begin, row_end, threads);
-    compute_lab_codes(band, threads);
-    scan_windows(band, rows, scale, branches, settings, threads, out);
+    compute_lab_codes(band, threads, coders);
+    scan_windows(band, rows, branches, settings, threads, out);
   }
 }
 
@@ -132,41 +182,47 @@ GreyView LabScanner::resample_band(GreyView image, int level_width, int level_he
 
 // Band by band: horizontal triple sums, 3x3 block sums, then one bit per neighbouring block
 // whose sum the centre block reaches. A band of code rows [begin, end) reads block rows
-// [begin, end + 6] and so image rows [begin, end + 8].
-void LabScanner::compute_lab_codes(GreyView rows, Threads threads) {
+// [begin, end + 6] and so image rows [begin, end + 8]. Each coding thread takes an even share of
+// the bands in order, with rows of its own.
+void LabScanner::compute_lab_codes(GreyView rows, Threads threads, std::size_t coders) {
   const auto width = static_cast<std::size_t>(rows.width);
   const auto height = static_cast<std::size_t>(rows.height);
   const std::size_t code_rows = height - 8;
   const std::size_t code_cols = width - 8;
   const std::size_t block_cols = width - 2;
   codes_.resize(code_rows * width);
-  parallel_for(band_count(code_rows), threads, 1, [&](std::size_t first, std::size_t last) {
-    std::vector<std::int16_t> triples;
-    std::vector<std::int16_t> blocks;
-    for (std::size_t band = first; band < last; ++band) {
-      const std::size_t begin = band * kRowsPerItem;
-      const std::size_t end = std::min(code_rows, begin + kRowsPerItem);
-      const std::size_t block_count = end - begin + 6;
-      triples.resize((block_count + 2) * width);
-      blocks.resize(block_count * width);
-      for (std::size_t r = 0; r < block_count + 2; ++r) {
-        triple_sums(rows.pixels + (begin + r) * rows.stride, width, triples.data() + r * width);
-      }
-      for (std::size_t r = 0; r < block_count; ++r) {
-        const std::int16_t* t0 = triples.data() + r * width;
-        block_sums(t0, t0 + width, t0 + 2 * width, block_cols, blocks.data() + r * width);
-      }
-      for (std::size_t r = begin; r < end; ++r) {
-        const std::int16_t* b0 = blocks.data() + (r - begin) * width;
-        lab_code_row(b0, b0 + 3 * width, b0 + 6 * width, code_cols, codes_.data() + r * width);
+  const std::size_t bands = band_count(code_rows);
+  coders = std::min(coders, bands);
+  if (coding_.size() < coders) coding_.resize(coders);
+  parallel_for(coders, Threads{static_cast<unsigned>(coders), threads.pool}, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t coder = first; coder < last; ++coder) {
+      std::vector<std::int16_t>& triples = coding_[coder].triples;
+      std::vector<std::int16_t>& blocks = coding_[coder].blocks;
+      for (std::size_t band = coder * bands / coders; band < (coder + 1) * bands / coders; ++band) {
+        const std::size_t begin = band * kRowsPerItem;
+        const std::size_t end = std::min(code_rows, begin + kRowsPerItem);
+        const std::size_t block_count = end - begin + 6;
+        triples.resize((block_count + 2) * width);
+        blocks.resize(block_count * width);
+        for (std::size_t r = 0; r < block_count + 2; ++r) {
+          triple_sums(rows.pixels + (begin + r) * rows.stride, width, triples.data() + r * width);
+        }
+        for (std::size_t r = 0; r < block_count; ++r) {
+          const std::int16_t* t0 = triples.data() + r * width;
+          block_sums(t0, t0 + width, t0 + 2 * width, block_cols, blocks.data() + r * width);
+        }
+        for (std::size_t r = begin; r < end; ++r) {
+          const std::int16_t* b0 = blocks.data() + (r - begin) * width;
+          lab_code_row(b0, b0 + 3 * width, b0 + 6 * width, code_cols, codes_.data() + r * width);
+        }
       }
     }
   });
 }
 
 // One item per window row; hits are gathered per row and appended in row order.
-void LabScanner::scan_windows(GreyView band, WindowRows rows, float scale, const std::vector<LabStage>& branches,
-                              const ScanSettings& settings, Threads threads, std::vector<CandidateList>& out) {
+void LabScanner::scan_windows(GreyView band, WindowRows rows, const std::vector<LabStage>& branches,
+                              const ScanSettings& settings, Threads threads, std::vector<HitList>& out) {
   const auto width = static_cast<std::size_t>(band.width);
   std::vector<std::vector<std::size_t>> offsets(branches.size());
   for (std::size_t b = 0; b < branches.size(); ++b) {
@@ -174,8 +230,6 @@ void LabScanner::scan_windows(GreyView band, WindowRows rows, float scale, const
       offsets[b].push_back(branches[b].offset_y[k] * width + branches[b].offset_x[k]);
     }
   }
-  const float side_f = static_cast<float>(kWindowSize) / scale;
-  const auto side = static_cast<std::int32_t>(static_cast<double>(side_f) + 0.5);
   const auto step_y = static_cast<std::size_t>(settings.step_y);
   const std::size_t band_rows = rows.last - rows.first;
   row_hits_.resize(std::max(row_hits_.size(), band_rows));
@@ -188,25 +242,22 @@ void LabScanner::scan_windows(GreyView band, WindowRows rows, float scale, const
     std::vector<std::int8_t> contrast;
   };
   const auto scan_row = [&](std::size_t row, RowScratch& scratch) {
-    std::vector<CandidateList>& hits = row_hits_[row];
+    std::vector<HitList>& hits = row_hits_[row];
     hits.resize(branches.size());
-    for (CandidateList& list : hits) list.clear();
+    for (HitList& list : hits) list.clear();
     scratch.scores.resize(window_cols);
     scratch.contrast.assign(window_cols, -1);  // unknown until a branch accepts the window
     const std::size_t y = row * step_y;  // in the band
-    const std::size_t level_y = (rows.first + row) * step_y;
-    const auto by = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(level_y) / scale) + 0.5);
+    const auto first_window = static_cast<std::uint32_t>((rows.first + row) * window_cols);
     for (std::size_t b = 0; b < branches.size(); ++b) {
       scratch.active.resize(window_cols);
       for (std::size_t w = 0; w < window_cols; ++w) scratch.active[w] = static_cast<std::uint32_t>(w);
       classify_row(branches[b], offsets[b], codes_.data() + y * width, step_x, scratch.active, scratch.scores);
       for (const std::uint32_t w : scratch.active) {
-        const std::size_t x = w * step_x;
         std::int8_t& contrast = scratch.contrast[w];
-        if (contrast < 0) contrast = has_contrast(band.pixels + y * band.stride + x, band.stride) ? 1 : 0;
+        if (contrast < 0) contrast = has_contrast(band.pixels + y * band.stride + w * step_x, band.stride) ? 1 : 0;
         if (contrast == 0) continue;
-        const auto bx = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(x) / scale) + 0.5);
-        hits[b].push_back(Candidate{bx, by, side, side, static_cast<double>(scratch.scores[w])});
+        hits[b].push_back(WindowHit{scratch.scores[w], first_window + w});
       }
     }
   };

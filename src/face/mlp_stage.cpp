@@ -1,5 +1,6 @@
 #include "face/mlp_stage.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -178,8 +179,8 @@ void evaluate_mlp(const MlpStage& stage, std::vector<float>& input, std::vector<
   }
 }
 
-CandidateList run_mlp_stage(GreyView image, const MlpStage& stage, const CandidateList& boxes,
-                            Threads threads) {
+std::vector<std::optional<Candidate>> classify_boxes(GreyView image, const MlpStage& stage,
+                                                    std::span<const Candidate> boxes, Threads threads) {
   std::vector<std::optional<Candidate>> results(boxes.size());
   constexpr std::size_t kBoxesPerItem = 16;
   const std::size_t items = (boxes.size() + kBoxesPerItem - 1) / kBoxesPerItem;
@@ -188,9 +189,20 @@ CandidateList run_mlp_stage(GreyView image, const MlpStage& stage, const Candida
     const std::size_t end = std::min(boxes.size(), last * kBoxesPerItem);
     for (std::size_t i = first * kBoxesPerItem; i < end; ++i) results[i] = classify_box(image, stage, boxes[i], scratch);
   });
+  return results;
+}
+
+CandidateList run_mlp_stage(GreyView image, const MlpStage& stage, const CandidateList& boxes,
+                            Threads threads) {
+  // A slice at a time, so that the results of only one slice are held beside the lists.
+  constexpr std::size_t kSlice = 4096;
   CandidateList accepted;
-  for (const auto& result : results) {
-    if (result) accepted.push_back(*result);
+  for (std::size_t first = 0; first < boxes.size(); first += kSlice) {
+    const std::size_t last = std::min(boxes.size(), first + kSlice);
+    const std::span<const Candidate> slice(boxes.data() + first, last - first);
+    for (const auto& result : classify_boxes(image, stage, slice, threads)) {
+      if (result) accepted.push_back(*result);
+    }
   }
   return accepted;
 }

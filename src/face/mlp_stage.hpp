@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "face/bilinear.hpp"
@@ -28,6 +30,11 @@ void cut_window(GreyView image, const Candidate& box, std::array<std::uint8_t, k
 // Evaluates the network on `input`; writes its outputs (after the sigmoid) to `output`.
 void evaluate_mlp(const MlpStage& stage, std::vector<float>& input, std::vector<float>& output,
                   std::vector<float>& spare) noexcept;
+
+// One MLP stage over each box of a list, in list order: the box moved, resized and scored by
+// the network, or nullopt where the stage rejects it or cannot cut it.
+std::vector<std::optional<Candidate>> classify_boxes(GreyView image, const MlpStage& stage,
+                                                    std::span<const Candidate> boxes, Threads threads);
 
 // Runs one MLP stage over a candidate list: drops boxes it rejects or cannot cut, moves and
 // resizes the others by the network's regression outputs and scores them with output 0.

@@ -7,12 +7,6 @@
 #include "face/candidate.hpp"
 
 namespace quillmere::face {
-namespace {
-
-// Below this many boxes the plain pairwise walk is as fast as building the index.
-constexpr std::size_t kIndexFrom = 64;
-
-int floor_log2(std::uint64_t v) noexcept { return static_cast<int>(std::bit_width(v)) - 1; }
 
 bool overlaps_more_than(const Candidate& a, const Candidate& b, float threshold) noexcept {
   const auto x1 = static_cast<float>(std::max(a.x, b.x));
@@ -25,6 +19,13 @@ bool overlaps_more_than(const Candidate& a, const Candidate& b, float threshold)
   const auto area_b = static_cast<float>(b.width * b.height);
   return inter / ((area_a + area_b) - inter) > threshold;
 }
+
+namespace {
+
+// Below this many boxes the plain pairwise walk is as fast as building the index.
+constexpr std::size_t kIndexFrom = 64;
+
+int floor_log2(std::uint64_t v) noexcept { return static_cast<int>(std::bit_width(v)) - 1; }
 
 // Finds, for a box, the later boxes that can overlap it by more than the threshold. Boxes are
 // filed by size class (side in [2^k, 2^(k+1))) in a grid of 2^(k+1) cells by their top-left
@@ -99,14 +100,17 @@ class OverlapIndex {
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
 };
 
-}  // namespace
-
-CandidateList suppress_overlaps(CandidateList boxes, float threshold) {
-  // The unstable sort of the reference, so that ties come out in the same order.
-  std::sort(boxes.begin(), boxes.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-
-  CandidateList kept;
+// The greedy walk over boxes already in score order: each box not yet absorbed is kept and
+// absorbs the later free boxes it overlaps by more than `threshold`, adding their scores to its
+// own when `sum_scores`. The kept boxes are written over the front of the list (a kept box
+// never lands after its own place, and only later places are read once it is written).
+CandidateList walk_sorted(CandidateList boxes, float threshold, bool sum_scores) {
+  std::size_t kept = 0;
   std::vector<bool> used(boxes.size(), false);
+  const auto absorb = [&](Candidate& merged, std::size_t j) {
+    used[j] = true;
+    if (sum_scores) merged.score += boxes[j].score;
+  };
   const bool all_square = std::all_of(boxes.begin(), boxes.end(), [](const Candidate& b) { return b.width == b.height; });
   if (boxes.size() < kIndexFrom || !all_square) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -114,14 +118,12 @@ CandidateList suppress_overlaps(CandidateList boxes, float threshold) {
       used[i] = true;
       Candidate merged = boxes[i];
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-        if (!used[j] && overlaps_more_than(boxes[i], boxes[j], threshold)) {
-          used[j] = true;
-          merged.score += boxes[j].score;
-        }
+        if (!used[j] && overlaps_more_than(boxes[i], boxes[j], threshold)) absorb(merged, j);
       }
-      kept.push_back(merged);
+      boxes[kept++] = merged;
     }
-    return kept;
+    boxes.resize(kept);
+    return boxes;
   }
 
   const OverlapIndex index(boxes, threshold);
@@ -132,14 +134,27 @@ CandidateList suppress_overlaps(CandidateList boxes, float threshold) {
     Candidate merged = boxes[i];
     index.candidates(i, used, nearby);
     for (std::uint32_t j : nearby) {
-      if (overlaps_more_than(boxes[i], boxes[j], threshold)) {
-        used[j] = true;
-        merged.score += boxes[j].score;
-      }
+      if (overlaps_more_than(merged, boxes[j], threshold)) absorb(merged, j);
     }
-    kept.push_back(merged);
+    boxes[kept++] = merged;
   }
-  return kept;
+  boxes.resize(kept);
+  return boxes;
+}
+
+bool higher_score(const Candidate& a, const Candidate& b) noexcept { return a.score > b.score; }
+
+}  // namespace
+
+CandidateList suppress_overlaps(CandidateList boxes, float threshold) {
+  // The unstable sort of the reference, so that ties come out in the same order.
+  std::sort(boxes.begin(), boxes.end(), higher_score);
+  return walk_sorted(std::move(boxes), threshold, true);
+}
+
+CandidateList overlap_leaders(CandidateList boxes, float threshold) {
+  std::stable_sort(boxes.begin(), boxes.end(), higher_score);
+  return walk_sorted(std::move(boxes), threshold, false);
 }
 
 }  // namespace quillmere::face

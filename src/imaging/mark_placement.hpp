@@ -74,7 +74,16 @@ MarkPoint random_position(const PlacementRequest& request);
 // An empty chooser means "nothing to avoid": the mark goes to random_position(). Without a
 // placer `auto` is placed like `random`. The placer is used by one photo job at a time and
 // may keep working state between calls; it is never shared between threads.
+// memory(width, height) states what studying a fitted photo of that size holds besides the
+// photo, the same on any thread count, for the photo's memory estimate.
 using MarkChooser = std::move_only_function<MarkPoint(const PlacementRequest&)>;
+
+// Bytes a placer holds besides the fitted photo: at most `studying` while it studies it, of
+// which `kept` stay held until the photo is done.
+struct PlacerMemory {
+  std::uint64_t studying = 0;
+  std::uint64_t kept = 0;
+};
 
 class AutoPlacer {
  public:
@@ -84,6 +93,7 @@ class AutoPlacer {
   virtual ~AutoPlacer() = default;
 
   virtual MarkChooser study(const Image& fitted, Threads threads) = 0;
+  [[nodiscard]] virtual PlacerMemory memory(std::uint32_t width, std::uint32_t height) const noexcept = 0;
 };
 
 }  // namespace quillmere::imaging

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "face/band_budget.hpp"
-#include "face/surf_features.hpp"
-
 namespace quillmere::imaging {
 namespace {
 
@@ -13,18 +10,6 @@ constexpr double kRgbaBytes = 4.0;     // the RGBA copy the mark is drawn on
 constexpr double kMarkBytes = 4.0;     // an RGBA mark, for each pixel of its box
 constexpr double kEncodeBytes = 3.0;   // the JPEG as it grows, and its copy
 constexpr double kSlackBytes = 16.0 * 1024 * 1024;  // rows, tables, the thumbnail, the font
-
-// The face search on a fitted photo of W x H. It holds a grey copy of the photo (1 byte a
-// pixel) while it runs. Its largest level is the photo enlarged twice (2W x 2H), held whole
-// when within the search's band budget, else in bands of about that many pixels (at least one
-// window's rows): the band and its codes take kFaceBandBytes a level pixel. Each coding thread
-// takes kFaceThreadBytes for each column of the photo. The candidates take about
-// kFaceCandidateBytes a pixel. All but the grey copy stays held after the search ends: the
-// detector keeps its band buffers for the next photo, and the threads' allocator keeps their
-// freed rows.
-constexpr double kFaceBandBytes = 2.0;
-constexpr double kFaceThreadBytes = 312.0;
-constexpr double kFaceCandidateBytes = 0.5;
 
 std::uint64_t saturated(double bytes) noexcept {
   return bytes >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(bytes);
@@ -36,23 +21,11 @@ std::string size_text(std::uint32_t width, std::uint32_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-// What the face search on a fitted photo of `fitted` keeps once it has ended.
-double face_search_kept_bytes(Size fitted, unsigned threads) noexcept {
-  const double width = fitted.width;
-  const double level_width = 2.0 * width;
-  const double band = std::max(static_cast<double>(face::kBandPixels), face::kWindowSize * level_width);
-  const double level = 4.0 * pixels_of(fitted);
-  const double coding = static_cast<double>(std::max(threads, 1U));
-  return kFaceBandBytes * std::min(level, band) + coding * kFaceThreadBytes * width +
-         pixels_of(fitted) * kFaceCandidateBytes;
-}
-
 }  // namespace
 
-std::uint64_t marked_photo_bytes(Size fitted, std::uint64_t bytes_per_pixel,
-                                 std::optional<unsigned> face_threads) noexcept {
-  const double kept = face_threads ? face_search_kept_bytes(fitted, *face_threads) : 0.0;
-  return saturated(pixels_of(fitted) * (static_cast<double>(bytes_per_pixel) + kRgbaBytes) + kept);
+std::uint64_t marked_photo_bytes(Size fitted, std::uint64_t bytes_per_pixel, std::uint64_t placer_kept) noexcept {
+  return saturated(pixels_of(fitted) * (static_cast<double>(bytes_per_pixel) + kRgbaBytes) +
+                   static_cast<double>(placer_kept));
 }
 
 std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) noexcept {
@@ -66,13 +39,13 @@ std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) no
 
   const double decode = decoded + static_cast<double>(plan.working_bytes + plan.metadata_bytes) + (fits ? photo : 0.0);
   const double upright = 2.0 * photo;
-  const std::optional<unsigned> face_threads = work.finds_faces ? std::optional(work.face_threads) : std::nullopt;
-  const double kept = work.finds_faces ? face_search_kept_bytes(fitted, work.face_threads) : 0.0;
-  const double faces = work.finds_faces ? photo + pixels + kept : 0.0;  // before the RGBA copy is made
-  const double mark = static_cast<double>(marked_photo_bytes(fitted, plan.bytes_per_pixel, face_threads)) +
+  const PlacerMemory placer = work.placer != nullptr ? work.placer->memory(fitted.width, fitted.height) : PlacerMemory{};
+  const double kept = static_cast<double>(placer.kept);
+  const double study = photo + static_cast<double>(placer.studying);  // before the RGBA copy is made
+  const double mark = static_cast<double>(marked_photo_bytes(fitted, plan.bytes_per_pixel, placer.kept)) +
                       pixels * kMarkBytes * scale * scale;
   const double encode = pixels * (kRgbaBytes + kEncodeBytes) + kept;
-  return saturated(std::max({decode, upright, faces, mark, encode}) + kSlackBytes);
+  return saturated(std::max({decode, upright, study, mark, encode}) + kSlackBytes);
 }
 
 std::optional<std::string> photo_memory_refusal(const DecodePlan& plan, const PhotoWork& work, std::uint64_t limit) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "imaging/mark_placement.hpp"
 #include "imaging/memory_budget.hpp"
 #include "imaging/resample.hpp"
 
@@ -20,15 +21,14 @@ inline constexpr std::uint64_t kMaxPhotoBytes = 2ULL * 1024 * 1024 * 1024;
 struct PhotoWork {
   std::uint32_t max_dimension = 0;  // the fit (0: kept at its size)
   float mark_scale = 1.0F;          // the mark's box as a share of each side, 0..1
-  bool finds_faces = false;         // faces are looked for on the fitted photo
-  unsigned face_threads = 1;        // the threads the face search runs on
+  const AutoPlacer* placer = nullptr;  // studies the fitted photo (nullptr: none)
 };
 
 // The most a photo's processing holds at once, estimated from its decoder's plan: the largest
 // of its stages, each holding what the pipeline holds together at that point (the decode with
 // its working memory and the copy fitted beside it; the fitted photo and its upright copy; the
-// fitted photo and the face search; the fitted photo, its RGBA copy and the mark; the RGBA
-// photo and its JPEG). What the face search keeps after it ends is held through the stages
+// fitted photo and the placer's study of it; the fitted photo, its RGBA copy and the mark; the
+// RGBA photo and its JPEG). What the placer keeps after its study is held through the stages
 // that follow it.
 std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) noexcept;
 
@@ -38,9 +38,8 @@ std::optional<std::string> photo_memory_refusal(const DecodePlan& plan, const Ph
                                                 std::uint64_t limit = kMaxPhotoBytes);
 
 // What the photo holds while its mark is drawn: the fitted photo of `bytes_per_pixel`, its
-// RGBA copy and, when faces were looked for (on `face_threads`), what the search keeps.
-std::uint64_t marked_photo_bytes(Size fitted, std::uint64_t bytes_per_pixel,
-                                 std::optional<unsigned> face_threads) noexcept;
+// RGBA copy and the `placer_kept` bytes its placer still holds.
+std::uint64_t marked_photo_bytes(Size fitted, std::uint64_t bytes_per_pixel, std::uint64_t placer_kept) noexcept;
 
 // What drawing a logo holds at once: the `held` bytes of the photo, the logo decoded with its
 // decoder's working memory, an 8-bit copy of it (made only of 16-bit samples, counted for

@@ -65,8 +65,9 @@ Image fitted_photo(DecodedImage decoded, std::optional<Image> streamed, std::uin
                [&] { return apply_orientation(std::move(small), decoded.orientation, threads); });
 }
 
-PhotoWork work_of(const WatermarkPreset& preset, bool finds_faces, Threads threads) {
-  return {preset.max_dimension, clamp_unit(preset.scale), finds_faces, threads.resolve()};
+// The placer studies the photo only for position `auto`.
+PhotoWork work_of(const WatermarkPreset& preset, const AutoPlacer* placer) {
+  return {preset.max_dimension, clamp_unit(preset.scale), preset.position == WatermarkPosition::Auto ? placer : nullptr};
 }
 
 // What the decoder learns from the header of the image at `path`, read with nothing decoded.
@@ -99,15 +100,15 @@ struct LogoOnPhoto {
   static std::uint64_t pixels(Size size) noexcept { return std::uint64_t{size.width} * size.height; }
 };
 
-// `finds_faces` as with a placer, on `threads`.
+// With what the work's placer keeps once it has studied the photo.
 LogoOnPhoto logo_on_photo(const DecodePlan& photo, const DecodePlan& logo, const WatermarkPreset& preset,
-                          bool finds_faces, unsigned threads) {
+                          const PhotoWork& work) {
   const Size fitted = fit_size({photo.width, photo.height}, preset.max_dimension);
   const auto mark_on = [&](std::uint32_t width, std::uint32_t height) {
     return logo_size(logo.width, logo.height, mark_box(preset.scale, width, height));
   };
-  const std::optional<unsigned> face_threads = finds_faces ? std::optional(threads) : std::nullopt;
-  return {marked_photo_bytes(fitted, photo.bytes_per_pixel, face_threads), mark_on(fitted.width, fitted.height),
+  const std::uint64_t kept = work.placer != nullptr ? work.placer->memory(fitted.width, fitted.height).kept : 0;
+  return {marked_photo_bytes(fitted, photo.bytes_per_pixel, kept), mark_on(fitted.width, fitted.height),
           mark_on(fitted.height, fitted.width)};
 }
 
@@ -118,13 +119,13 @@ using BeforeDecode = std::function<std::optional<AppError>(const DecodePlan&)>;
 // The refusal of the preset's logo when it cannot be drawn beside the photo of `photo` within
 // the options' photo_limit whichever way the photo turns, from the logo's header. A logo
 // whose header cannot be read is left to its decode, which reports it after the photo's.
-std::optional<AppError> logo_refusal(const DecodePlan& photo, const WatermarkPreset& preset, bool finds_faces,
+std::optional<AppError> logo_refusal(const DecodePlan& photo, const WatermarkPreset& preset, const PhotoWork& work,
                                      const PipelineOptions& options) {
   const std::string& logo_path = preset.content.value;
   const auto logo = header_plan(logo_path, 0, kMaxDecodeBytes);
   if (!logo) return std::nullopt;
   const unsigned threads = options.threads.resolve();
-  const LogoOnPhoto on = logo_on_photo(photo, *logo, preset, finds_faces, threads);
+  const LogoOnPhoto on = logo_on_photo(photo, *logo, preset, work);
   auto refusal = logo_memory_refusal(*logo, on.least(), on.held, threads, options.photo_limit);
   if (!refusal) return std::nullopt;
   return AppError::at_path(ErrorCode::LogoUnreadable, logo_path, std::move(*refusal));
@@ -160,27 +161,27 @@ Result<Image> upright_fitted_photo(const std::string& path, std::uint32_t max_di
   return decode_and_fit(path, {.max_dimension = max_dimension, .mark_scale = 0.0F}, options);
 }
 
-Result<std::uint64_t> estimated_peak_bytes(const std::string& path, const WatermarkPreset& preset, bool finds_faces,
-                                           PipelineOptions options) {
+Result<std::uint64_t> estimated_peak_bytes(const std::string& path, const WatermarkPreset& preset,
+                                           const AutoPlacer* placer, PipelineOptions options) {
   const auto plan = header_plan(path, preset.max_dimension, options.decoder_limit);
   if (!plan) return fail(AppError::at_path(ErrorCode::ImageDecodeFailed, path, plan.error()));
-  const std::uint64_t photo = photo_peak_bytes(*plan, work_of(preset, finds_faces, options.threads));
+  const PhotoWork work = work_of(preset, placer);
+  const std::uint64_t photo = photo_peak_bytes(*plan, work);
   if (preset.content.kind != WatermarkContent::Kind::Logo) return photo;
   const std::string& logo_path = preset.content.value;
   const auto logo = header_plan(logo_path, 0, kMaxDecodeBytes);
   if (!logo) return fail(AppError::at_path(ErrorCode::LogoUnreadable, logo_path, logo.error()));
   const unsigned threads = options.threads.resolve();
-  const LogoOnPhoto on = logo_on_photo(*plan, *logo, preset, finds_faces, threads);
+  const LogoOnPhoto on = logo_on_photo(*plan, *logo, preset, work);
   return std::max(photo, logo_peak_bytes(*logo, on.most(), on.held, threads));
 }
 
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,
                                      PipelineOptions options) {
-  const bool finds_faces = preset.position == WatermarkPosition::Auto && placer != nullptr;
-  const PhotoWork work = work_of(preset, finds_faces, options.threads);
+  const PhotoWork work = work_of(preset, placer);
   BeforeDecode logo_check;
   if (preset.content.kind == WatermarkContent::Kind::Logo) {
-    logo_check = [&](const DecodePlan& plan) { return logo_refusal(plan, preset, finds_faces, options); };
+    logo_check = [&](const DecodePlan& plan) { return logo_refusal(plan, preset, work, options); };
   }
   auto fitted = decode_and_fit(path, work, options, logo_check);
   if (!fitted) return fail(std::move(fitted.error()));

@@ -63,11 +63,11 @@ Result<Image> upright_fitted_photo(const std::string& path, std::uint32_t max_di
 // For benchmarks: the most process_photo is estimated to hold at once for this photo and
 // preset (the larger of photo_peak_bytes and, with a logo, logo_peak_bytes beside the marked
 // photo, at the larger of its marks on the photo either way up), from the headers of the photo
-// and the logo alone; `finds_faces` as with a placer.
+// and the logo alone, with what `placer` states it holds.
 // Errors: imageDecodeFailed or logoUnreadable when a header cannot be read or is refused by
 // its decoder's limit.
-Result<std::uint64_t> estimated_peak_bytes(const std::string& path, const WatermarkPreset& preset, bool finds_faces,
-                                           PipelineOptions options = {});
+Result<std::uint64_t> estimated_peak_bytes(const std::string& path, const WatermarkPreset& preset,
+                                           const AutoPlacer* placer, PipelineOptions options = {});
 
 // The JPEG of an RGBA image, or imageEncodeFailed for `path`.
 Result<std::vector<std::uint8_t>> encode_jpeg(const Raster8& rgba, const std::string& path);

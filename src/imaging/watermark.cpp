@@ -163,8 +163,8 @@ Result<Raster8> apply_watermark(const Image& fitted, const WatermarkPreset& pres
   Raster8 photo = to_rgba8(fitted);
 
   const std::uint64_t fitted_pixel_bytes = std::uint64_t{fitted.channels()} * (fitted.is_16bit() ? 2 : 1);
-  const std::uint64_t held = marked_photo_bytes({width, height}, fitted_pixel_bytes,
-                                                finds_faces ? std::optional(threads.resolve()) : std::nullopt);
+  const std::uint64_t held =
+      marked_photo_bytes({width, height}, fitted_pixel_bytes, finds_faces ? placer->memory(width, height).kept : 0);
   const Status drawn =
       preset.content.kind == WatermarkContent::Kind::Logo
           ? draw_logo(photo, preset.content.value, opacity, box, margin, placement, threads, held, photo_limit)

@@ -19,6 +19,7 @@
 #include "face/face_model.hpp"
 #include "face/face_service.hpp"
 #include "face/lab_scan.hpp"
+#include "face/mlp_stage.hpp"
 #include "face/pgm.hpp"
 #include "fixtures.hpp"
 
@@ -141,6 +142,16 @@ std::string describe(const Candidate& c) {
   return ::testing::AssertionSuccess();
 }
 
+// The face of a fixture with a little margin, so candidates crowd across the band edges.
+GreyView face_of(const GreyPicture& picture) {
+  // The face found at (156, 109), 217 pixels wide, and 20 pixels around it.
+  constexpr int kLeft = 136;
+  constexpr int kTop = 89;
+  constexpr int kSide = 257;
+  const auto stride = static_cast<std::size_t>(picture.width);
+  return GreyView{picture.pixels.data() + kTop * stride + kLeft, kSide, kSide, stride};
+}
+
 // A level scanned band by band yields exactly the candidates of the level scanned whole. The
 // picture is a fixture's face with a little margin, so candidates crowd across the band edges;
 // bands of one window row, bands of a few and a step that does not divide them leave every kind
@@ -149,12 +160,8 @@ TEST(LabScanner, BandedScanFindsWhatTheWholeLevelFinds) {
   QUILLMERE_REQUIRE_FACE_FIXTURES();
   const GreyPicture picture = load_picture("grace_hopper");
   ASSERT_EQ(picture.width, 512);
-  // The face found at (156, 109), 217 pixels wide, and 20 pixels around it.
-  constexpr int kLeft = 136;
-  constexpr int kTop = 89;
   constexpr int kSide = 257;
-  const auto stride = static_cast<std::size_t>(picture.width);
-  const GreyView face{picture.pixels.data() + kTop * stride + kLeft, kSide, kSide, stride};
+  const GreyView face = face_of(picture);
   const auto model = parse_face_model(embedded::face_model());
   ASSERT_TRUE(model.has_value()) << model.error();
   struct Case {
@@ -182,6 +189,110 @@ TEST(LabScanner, BandedScanFindsWhatTheWholeLevelFinds) {
     std::size_t found = 0;
     for (const CandidateList& list : expected) found += list.size();
     EXPECT_GT(found, 0U) << c.name;
+  }
+}
+
+// However many threads are offered, no more code a level than the coding rows' budget has
+// room for at the widest level, and they code the same codes.
+TEST(LabScanner, CodesOnNoMoreThreadsThanTheRowBudgetHolds) {
+  QUILLMERE_REQUIRE_FACE_FIXTURES();
+  const GreyPicture picture = load_picture("grace_hopper");
+  const GreyView face = face_of(picture);
+  const auto model = parse_face_model(embedded::face_model());
+  ASSERT_TRUE(model.has_value()) << model.error();
+  ScanSettings three;
+  three.band_pixels = 40 * 2 * 257;  // bands of one window row, so each level has many to share
+  three.coding_bytes = 3 * coding_row_bytes(2 * 257);
+  LabScanner single;
+  LabScanner many;
+  const auto expected = single.scan(face, model->lab_branches, three, Threads{1});
+  const auto actual = many.scan(face, model->lab_branches, three, Threads{64});
+  EXPECT_TRUE(same_candidates(actual, expected));
+  EXPECT_EQ(single.most_coding_threads(), 1U);
+  EXPECT_EQ(many.most_coding_threads(), 3U);
+}
+
+// The detector's cascade written out over whole lists: every level's windows gathered, each
+// branch's leaders taken at once, then the MLP stages.
+std::vector<Detection> whole_list_detection(const GreyPicture& picture, const DetectorSettings& settings) {
+  const auto model = parse_face_model(embedded::face_model());
+  const GreyView view{picture.pixels.data(), picture.width, picture.height, static_cast<std::size_t>(picture.width)};
+  ScanSettings scan;
+  scan.max_scale = 40.0F / static_cast<float>(settings.min_face);
+  scan.factor = settings.factor;
+  LabScanner scanner;
+  const std::vector<CandidateList> lists = scanner.scan(view, model->lab_branches, scan, Threads{1});
+  CandidateList boxes;
+  for (int source : model->mlp_levels[0].sources) {
+    const CandidateList leaders = overlap_leaders(lists[static_cast<std::size_t>(source)], 0.8F);
+    boxes.insert(boxes.end(), leaders.begin(), leaders.end());
+  }
+  for (std::size_t level = 0; level < model->mlp_levels.size(); ++level) {
+    const auto& stages = model->mlp_levels[level].stages;
+    for (std::size_t s = 0; s < stages.size(); ++s) {
+      boxes = run_mlp_stage(view, stages[s], boxes, Threads{1});
+      if (s + 1 < stages.size()) {
+        boxes = suppress_overlaps(std::move(boxes), 0.8F);
+      } else if (level + 1 == model->mlp_levels.size()) {
+        boxes = suppress_overlaps(std::move(boxes), 0.3F);
+      }
+    }
+  }
+  std::vector<Detection> detections;
+  for (const Candidate& box : boxes) {
+    if (box.score < static_cast<double>(settings.threshold)) break;
+    detections.push_back(Detection{box.x, box.y, box.width, box.height, box.score});
+  }
+  return detections;
+}
+
+// A picture tiled edge to edge with a fixture's face shrunk to 27 pixels: many windows with
+// exactly equal scores.
+GreyPicture tiled_faces(const GreyPicture& source, int width, int height) {
+  constexpr int kStep = 8;  // every 8th pixel of the 217-pixel face at (156, 109)
+  constexpr int kTile = 217 / kStep;
+  GreyPicture tiled{width, height,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int sx = 156 + (x % kTile) * kStep;
+      const int sy = 109 + (y % kTile) * kStep;
+      tiled.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          source.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(source.width) +
+                        static_cast<std::size_t>(sx)];
+    }
+  }
+  return tiled;
+}
+
+// Taking the leaders level by level, and the first stage on them, gives bit for bit what the
+// whole lists give: on a photo, on a pyramid whose neighbouring levels can overlap (suppressed
+// together) and on a picture crowded with faces, whose equal scores keep their list order.
+TEST(FaceDetector, LevelByLevelMatchesWholeLists) {
+  QUILLMERE_REQUIRE_FACE_FIXTURES();
+  const GreyPicture photo = load_picture("grace_hopper");
+  const GreyPicture crowd = tiled_faces(photo, 320, 240);
+  DetectorSettings all;
+  all.threshold = 0.0F;
+  DetectorSettings close = all;
+  close.factor = 0.95F;
+  struct Case {
+    const char* name;
+    const GreyPicture* picture;
+    DetectorSettings settings;
+  };
+  const Case cases[] = {{"photo", &photo, all}, {"photo, factor 0.95", &photo, close}, {"crowd", &crowd, all}};
+  for (const Case& c : cases) {
+    const std::vector<Detection> expected = whole_list_detection(*c.picture, c.settings);
+    FaceDetector detector = build_face_detector(c.settings, 3);
+    const std::vector<Detection> actual = detector.detect(GreyImage{c.picture->pixels, c.picture->width, c.picture->height});
+    ASSERT_EQ(actual.size(), expected.size()) << c.name;
+    EXPECT_GT(actual.size(), 0U) << c.name;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+      EXPECT_EQ(std::tie(actual[i].x, actual[i].y, actual[i].width, actual[i].score),
+                std::tie(expected[i].x, expected[i].y, expected[i].width, expected[i].score))
+          << c.name << " #" << i;
+    }
   }
 }
 

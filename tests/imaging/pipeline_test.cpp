@@ -290,32 +290,47 @@ TEST(PhotoMemory, RealPhotosFitTheBoundAndHugeGreyOnesAtTheirSizeDoNot) {
   };
   constexpr std::uint64_t kMp151 = 14204ULL * 10652;
   constexpr std::uint64_t kGrey = 23000ULL * 23000;
-  constexpr std::uint64_t kPanorama = 65500ULL * 4646;
   const Case cases[] = {
-      // 151 MP RGB kept at its size with the largest mark, and fitted with a face search.
-      {"151 MP baseline", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {0, 1.0F, false}, true},
-      {"151 MP baseline, faces", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {4000, 0.2F, true}, true},
-      {"151 MP baseline, faces at its size", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {0, 0.2F, true}, true},
-      {"151 MP progressive 4:4:4", {14204, 10652, 3, kMp151 * 3, kMp151 * 6}, {0, 0.2F, false}, true},
-      {"151 MP progressive 4:4:4 fitted", {14204, 10652, 3, kMp151 * 3 / 16, kMp151 * 6}, {2048, 0.2F, false}, true},
+      // 151 MP RGB kept at its size with the largest mark (with a face search: tests/face).
+      {"151 MP baseline", {14204, 10652, 3, kMp151 * 3, 1 << 20}, {0, 1.0F, nullptr}, true},
+      {"151 MP progressive 4:4:4", {14204, 10652, 3, kMp151 * 3, kMp151 * 6}, {0, 0.2F, nullptr}, true},
+      {"151 MP progressive 4:4:4 fitted", {14204, 10652, 3, kMp151 * 3 / 16, kMp151 * 6}, {2048, 0.2F, nullptr}, true},
       // 529 MB of grey, whose RGBA copy alone is 2.1 GB at its size.
-      {"23000^2 grey", {23000, 23000, 1, kGrey, 23000 * 8}, {0, 0.2F, false}, false},
-      {"23000^2 grey fitted", {23000, 23000, 1, kGrey, 23000 * 8}, {2048, 0.2F, false}, true},
-      // What a face search keeps while the photo is marked and encoded takes a 65500-column
-      // grey photo of 4646 rows past the bound at its size; fitted, it keeps little. Its bands
-      // of the twice enlarged photo are bounded in pixels, not rows, so 4000 rows still fit.
-      {"65500x4646 grey, faces at its size", {65500, 4646, 1, kPanorama, 65500 * 8}, {0, 0.2F, true}, false},
-      {"65500x4646 grey, faces fitted", {65500, 4646, 1, kPanorama, 65500 * 8}, {8000, 0.2F, true}, true},
-      {"65500x4000 grey, faces at its size", {65500, 4000, 1, 65500ULL * 4000, 65500 * 8}, {0, 0.2F, true}, true},
+      {"23000^2 grey", {23000, 23000, 1, kGrey, 23000 * 8}, {0, 0.2F, nullptr}, false},
+      {"23000^2 grey fitted", {23000, 23000, 1, kGrey, 23000 * 8}, {2048, 0.2F, nullptr}, true},
   };
   for (const Case& c : cases) {
     const auto refusal = photo_memory_refusal(c.plan, c.work);
     EXPECT_EQ(!refusal.has_value(), c.fits) << c.name << ": " << photo_peak_bytes(c.plan, c.work) << " bytes";
   }
-  const auto grey = photo_memory_refusal(cases[5].plan, cases[5].work);
+  const auto grey = photo_memory_refusal(cases[3].plan, cases[3].work);
   ASSERT_TRUE(grey.has_value());
   EXPECT_NE(grey->find("image of 23000x23000 would hold about "), std::string::npos) << *grey;
   EXPECT_NE(grey->find("above the limit of 2147483648 bytes one photo may use"), std::string::npos) << *grey;
+}
+
+// A placer that states a fixed share of a photo's memory.
+class StatedPlacer final : public AutoPlacer {
+ public:
+  explicit StatedPlacer(PlacerMemory share) : share_(share) {}
+  MarkChooser study(const Image&, Threads) override { return {}; }
+  PlacerMemory memory(std::uint32_t, std::uint32_t) const noexcept override { return share_; }
+
+ private:
+  PlacerMemory share_;
+};
+
+// What a placer holds while it studies the photo sits beside the fitted photo alone; what it
+// keeps sits beside every later stage, the JPEG's the largest.
+TEST(PhotoMemory, APlacersShareCountsWhileItStudiesAndWhatItKeepsAfter) {
+  constexpr std::uint64_t kPixels = 1000 * 1000;
+  constexpr std::uint64_t kGiB = 1ULL << 30;
+  const DecodePlan plan{1000, 1000, 1, kPixels, 0};
+  const std::uint64_t plain = photo_peak_bytes(plan, {0, 0.0F, nullptr});
+  const StatedPlacer studying({kGiB, 0});
+  const StatedPlacer keeping({kGiB, kGiB});
+  EXPECT_EQ(photo_peak_bytes(plan, {0, 0.0F, &studying}), plain - 7 * kPixels + kPixels + kGiB);
+  EXPECT_EQ(photo_peak_bytes(plan, {0, 0.0F, &keeping}), plain + kGiB);
 }
 
 TEST(PhotoMemory, ALogoCountsTowardThePhotosBound) {
@@ -401,7 +416,7 @@ TEST(PhotoMemory, ALogoIsRefusedFromTheHeadersOnlyWhenItFitsNeitherWayUp) {
   testing::write_jpeg(sideways, noise(600, 400, 3, 5), testing::exif_with_orientation(6));
   testing::write_solid_png(logo, 4000, 1000, 8, {90});
   const WatermarkPreset preset = logo_preset(logo, 0);
-  const auto stored_peak = estimated_peak_bytes(upright.string(), preset, false, {.threads = Threads{2}});
+  const auto stored_peak = estimated_peak_bytes(upright.string(), preset, nullptr, {.threads = Threads{2}});
   ASSERT_TRUE(stored_peak.has_value()) << stored_peak.error().detail();
   const PipelineOptions options{.threads = Threads{2}, .photo_limit = *stored_peak - 1};
 
@@ -413,31 +428,6 @@ TEST(PhotoMemory, ALogoIsRefusedFromTheHeadersOnlyWhenItFitsNeitherWayUp) {
   EXPECT_EQ(refused.error().code(), ErrorCode::LogoUnreadable);
   EXPECT_NE(refused.error().detail().find("logo of 4000x1000 at 600x150"), std::string::npos)
       << refused.error().detail();
-}
-
-TEST(PhotoMemory, LogoEstimatesCoverTheirMeasuredPeaks) {
-  // Peak RSS of quillmere-process-photo (release build) against what its logo is estimated to
-  // take: the photo's share before the mark, and the logo's beside it.
-  struct Case {
-    const char* name;
-    DecodePlan logo;
-    Size photo;                 // fitted, RGB
-    unsigned threads;
-    std::uint64_t measured_kib;  // the highest of three runs
-  };
-  constexpr std::uint64_t kSide16 = 11585;
-  const Case cases[] = {
-      {"16-bit grey+alpha 11585^2, scale 1, auto, on 1200x800",
-       {kSide16, kSide16, 4, kSide16 * kSide16 * 4, kSide16 * 8 + kSide16 * 16 + 64 * 1024},
-       {1200, 800},
-       8,
-       824012},
-  };
-  for (const Case& c : cases) {
-    const Size mark = logo_size(c.logo.width, c.logo.height, mark_box(1.0F, c.photo.width, c.photo.height));
-    const std::uint64_t held = marked_photo_bytes(c.photo, 3, c.threads);
-    EXPECT_GE(logo_peak_bytes(c.logo, mark, held, c.threads), c.measured_kib * 1024) << c.name;
-  }
 }
 
 struct PipeCloser {

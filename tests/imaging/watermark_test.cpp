@@ -321,6 +321,7 @@ class FakePlacer : public AutoPlacer {
       return *answer;
     };
   }
+  PlacerMemory memory(std::uint32_t, std::uint32_t) const noexcept override { return {}; }
   int studied = 0;
   std::uint32_t seen_width = 0;
   std::optional<MarkPoint> answer;

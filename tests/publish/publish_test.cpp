@@ -329,6 +329,7 @@ quillmere::PublishRequest text_mark_request(const std::string& server_url, const
 class ExhaustedPlacer final : public quillmere::imaging::AutoPlacer {
  public:
   quillmere::imaging::MarkChooser study(const quillmere::imaging::Image&, quillmere::Threads) override { throw std::bad_alloc(); }
+  quillmere::imaging::PlacerMemory memory(std::uint32_t, std::uint32_t) const noexcept override { return {}; }
 };
 
 TEST_F(Publish, APhotoJobThatThrowsEndsThePublishWithADecodeFailure) {
@@ -366,6 +367,7 @@ class CountingPlacer final : public quillmere::imaging::AutoPlacer {
     ++counts_.studied;
     return {};
   }
+  quillmere::imaging::PlacerMemory memory(std::uint32_t, std::uint32_t) const noexcept override { return {}; }
 
  private:
   PlacerCounts& counts_;

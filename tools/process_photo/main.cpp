@@ -112,9 +112,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Position auto avoids faces, with the detector a publish would build.
+  std::unique_ptr<quillmere::imaging::AutoPlacer> placer;
+  if (preset->position == quillmere::WatermarkPosition::Auto) placer = quillmere::face::make_face_placer();
   if (estimate) {
-    const bool finds_faces = preset->position == quillmere::WatermarkPosition::Auto;
-    const auto bytes = quillmere::imaging::estimated_peak_bytes(positional[0], *preset, finds_faces, options);
+    const auto bytes = quillmere::imaging::estimated_peak_bytes(positional[0], *preset, placer.get(), options);
     if (!bytes) {
       std::cout << quillmere::app_error_to_value(bytes.error()) << '\n';
       return 1;
@@ -125,9 +127,6 @@ int main(int argc, char** argv) {
   // One pool for the run's parallel loops, as a publish has.
   quillmere::WorkerPool pool(options.threads.resolve() - 1);
   options.threads.pool = &pool;
-  // Position auto avoids faces, with the detector a publish would build.
-  std::unique_ptr<quillmere::imaging::AutoPlacer> placer;
-  if (preset->position == quillmere::WatermarkPosition::Auto) placer = quillmere::face::make_face_placer();
   const auto print_times = [&] {
     if (options.times == nullptr) return;
     std::fprintf(stderr, "stages ms: decode %.1f fit %.1f orient %.1f mark %.1f encode %.1f thumbnail %.1f\n",
