@@ -5,13 +5,16 @@
 namespace quillmere {
 
 namespace {
-// Above any buffer one photo needs (its memory budget is 512 MiB).
-constexpr int kLargeBlock = 1 << 30;
+// Blocks at least this large are mapped on their own and unmapped when freed.
+constexpr int kMappedBlock = 64 << 20;
+// Above the heap's free top in any photo: the heap shrinks only in release_freed_memory.
+constexpr int kTrimThreshold = 1 << 30;
 }  // namespace
 
 void reuse_freed_memory() noexcept {
-  (void)mallopt(M_MMAP_THRESHOLD, kLargeBlock);
-  (void)mallopt(M_TRIM_THRESHOLD, kLargeBlock);
+  (void)mallopt(M_ARENA_MAX, 1);
+  (void)mallopt(M_MMAP_THRESHOLD, kMappedBlock);
+  (void)mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
 }
 
 void release_freed_memory() noexcept { (void)malloc_trim(0); }

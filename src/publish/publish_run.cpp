@@ -1,6 +1,5 @@
 #include "publish/publish_run.hpp"
 
-#include "core/memory_reuse.hpp"
 #include "core/parallel_for.hpp"
 #include "core/worker_pool.hpp"
 #include "http/url.hpp"
@@ -63,6 +62,7 @@ std::expected<void, PhotoLoopFailure> process_and_upload(const PublishRequest& r
         return std::unexpected(PhotoLoopFailure{std::move(sent.error()), i});
       }
     }  // both JPEGs released before the next photo
+    services.release_memory();  // what this photo freed is not kept for the next one
     emit(services.events, PhotoUploaded{image.file_name, i + 1, total});
   }
   return {};
@@ -89,7 +89,7 @@ Result<PublishResult> run_publish(const PublishRequest& request, PublishServices
   emit(services.events, Started{total});
 
   auto done = process_and_upload(request, *images, server_url, gallery->id, client, services);
-  release_freed_memory();  // the photo buffers kept for reuse during the loop
+  services.release_memory();  // the placer's buffers, and a failed photo's
   if (!done) {
     emit(services.events, Interrupted{gallery->id, request.gallery.name, done.error().uploaded, total, url});
     return fail(std::move(done.error().error));
