@@ -12,12 +12,12 @@
 # converted with vips) into a temporary folder, never committed.
 # Environment: BUILD (release build tree, default build/release), THREADS (--threads of every
 # run but the publish's, which uses every CPU; default: every CPU), CASES (a grep pattern over
-# the case names), ALLOWANCE_MIB (default 64, what a publish may hold beyond its largest photo).
+# the case names), ALLOWANCE_MIB (default 128, what a publish may hold beyond its largest photo).
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build/release}
 CASES=${CASES:-.}
-ALLOWANCE_MIB=${ALLOWANCE_MIB:-64}
+ALLOWANCE_MIB=${ALLOWANCE_MIB:-128}
 SERVICE_PID=""
 WORK=$(mktemp -d)
 cleanup() {

@@ -37,9 +37,9 @@ struct PublishServices {
   EventSink& events;
   PlacerFactory make_placer;
   RetryPause pause = TaskRuntime::sleep_for;
-  // Hands the memory a photo freed back to the system; called after each photo's upload and
-  // once more when the photo loop ends.
-  std::function<void()> release_memory = release_freed_memory;
+  // Hands freed memory back to the system when the process holds more than the resident
+  // limit it is given (0: always); called after each photo's upload and when the loop ends.
+  std::function<void(std::uint64_t resident_limit)> release_memory = release_freed_memory;
   http::ClientOptions client_options{};
 };
 

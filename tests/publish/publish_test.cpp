@@ -408,7 +408,7 @@ class LoggingPlacer final : public quillmere::imaging::AutoPlacer {
   std::vector<std::string>& log_;
 };
 
-TEST_F(Publish, WhatEachPhotoFreedIsHandedBackAfterItsUploadBeforeTheNextPhoto) {
+TEST_F(Publish, FreedMemoryIsHandedBackAfterEachUploadAndAllOfItWhenTheLoopEnds) {
   add_photos(3);
   const struct {
     const char* name;
@@ -416,10 +416,10 @@ TEST_F(Publish, WhatEachPhotoFreedIsHandedBackAfterItsUploadBeforeTheNextPhoto) 
     std::vector<std::string> log;
   } cases[] = {
       {"all uploaded", false,
-       {"photo", "release after 2 requests", "photo", "release after 3 requests", "photo",
-        "release after 4 requests", "placer ends", "release after 4 requests"}},
+       {"photo", "release beyond a limit after 2 requests", "photo", "release beyond a limit after 3 requests",
+        "photo", "release beyond a limit after 4 requests", "placer ends", "release after 4 requests"}},
       {"second refused", true,
-       {"photo", "release after 2 requests", "photo", "placer ends", "release after 3 requests"}},
+       {"photo", "release beyond a limit after 2 requests", "photo", "placer ends", "release after 3 requests"}},
   };
   for (const auto& c : cases) {
     service.clear_requests();
@@ -431,8 +431,9 @@ TEST_F(Publish, WhatEachPhotoFreedIsHandedBackAfterItsUploadBeforeTheNextPhoto) 
     quillmere::TaskRuntime runtime;
     RefusingEvents events;
     quillmere::PublishServices services{runtime, events, [&log] { return std::make_unique<LoggingPlacer>(log); }};
-    services.release_memory = [&] {
-      log.push_back("release after " + std::to_string(service.request_count()) + " requests");
+    services.release_memory = [&](std::uint64_t resident_limit) {
+      log.push_back((resident_limit == 0 ? "release after " : "release beyond a limit after ") +
+                    std::to_string(service.request_count()) + " requests");
     };
     const auto result = quillmere::run_publish(
         text_mark_request(service.url(), photos.str(), quillmere::WatermarkPosition::Auto), services);
