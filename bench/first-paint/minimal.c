@@ -154,7 +154,8 @@ static char* private_folder(const char* base) {
 }
 
 int main(int argc, char** argv) {
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const GOptionEntry entries[] = {
       {"fonts", 0, 0, G_OPTION_ARG_NONE, &options.fonts, "The UI's font stack and weights", NULL},

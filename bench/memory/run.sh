@@ -2,28 +2,39 @@
 # One photo's memory: for each case, the bytes quillmere-process-photo estimates the photo's
 # processing holds at once (--estimate, from the headers) against the peak RSS of one run of
 # it, each case its own process. A case whose estimate passes the 2 GiB one photo may hold is
-# refused, and shows the peak of the run that refused it. Exits with status 1 when a peak
-# passes its estimate or a case fails otherwise.
+# refused, and shows the peak of the run that refused it. Then the publish cases: one publish of large and
+# small photos in turn (151 MP first and last) through the headless harness to the fake
+# service, with a fixed mark position and with `auto`; its process peak is held against the
+# largest estimate among its photos plus ALLOWANCE_MIB, and the resident size between photos
+# is shown after the first photo and at its largest. Exits with status 1 when a peak passes
+# its bound or a case fails otherwise.
 # Photos are generated at run time (bench/imaging/make_photo.cpp tiles, replicated and
 # converted with vips) into a temporary folder, never committed. The face-dense photos tile a
 # face cropped from a detector fixture, shrunk to 24x24, edge to edge (skipped, with a note,
 # when the fixtures are missing).
 # Environment: BUILD (release build tree, default build/release), THREADS (--threads of every
-# run; default: every CPU, as a publish uses), CASES (a grep pattern over the case names),
-# FACE_FIXTURES (default ../shared/fixtures/faces beside the checkout).
+# run but the publish's, which uses every CPU; default: every CPU), CASES (a grep pattern over
+# the case names), FACE_FIXTURES (default ../shared/fixtures/faces beside the checkout),
+# ALLOWANCE_MIB (default 128, what a publish may hold beyond its largest photo).
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build/release}
 CASES=${CASES:-.}
 FACE_FIXTURES=${FACE_FIXTURES:-$ROOT/../shared/fixtures/faces}
+ALLOWANCE_MIB=${ALLOWANCE_MIB:-128}
+SERVICE_PID=""
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+cleanup() {
+  if [ -n "$SERVICE_PID" ]; then kill "$SERVICE_PID" 2>/dev/null || true; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
 
 for tool in vips /usr/bin/time c++; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_SANITIZE=OFF >/dev/null
-cmake --build "$BUILD" --target quillmere-process-photo >/dev/null
+cmake --build "$BUILD" --target quillmere-process-photo quillmere-invoke quillmere-fake-service >/dev/null
 TOOL=$BUILD/quillmere-process-photo
 c++ -O2 -o "$WORK/make_photo" "$ROOT/bench/imaging/make_photo.cpp" -ljpeg
 
@@ -91,13 +102,27 @@ faces 24px tiled 4096^2, auto|faces-4096.jpg|$(preset auto 0.2 0)
 faces 24px tiled 8192^2 grey, auto|faces-grey-8192.jpg|$(preset auto 0.2 0)
 EOF
 
+# The publish cases: one fake service each, so what it keeps of the uploads never adds up.
+cat >"$WORK/publish-cases" <<EOF
+publish 15 photos, logo 16384^2 16-bit scale 0.5, bottomRight
+publish 15 photos, logo 16384^2 16-bit scale 0.5, auto
+EOF
+# The publish's folder, in the order of the names: large photos between small ones.
+PUBLISHED="square-151mp.jpg photo-6mp.jpg photo-100mp.jpg photo-6mp.jpg wide-progressive.jpg photo-6mp.jpg
+  cmyk.jpg photo-6mp.jpg rgb16.png photo-6mp.jpg photo-24mp.jpg photo-6mp.jpg tall.jpg photo-6mp.jpg square-151mp.jpg"
+publishing() { grep -q -- "$CASES" "$WORK/publish-cases"; }
+
 # Only the photos of the chosen cases are made.
-needed() { grep -F "|$1|" "$WORK/cases" | cut -d'|' -f1 | grep -q -- "$CASES"; }
+needed() {
+  if publishing && echo $PUBLISHED | tr ' ' '\n' | grep -qxF "$1"; then return 0; fi
+  grep -F "|$1|" "$WORK/cases" | cut -d'|' -f1 | grep -q -- "$CASES"
+}
 echo "generating photos in $WORK" >&2
 for args in "wide-progressive.jpg progressive 60000 1500" "wide-grey.jpg grey 65500 4646" \
     "wide-grey-3000.jpg grey 65500 3000" "tall.jpg jpeg 1500 60000" "square-151mp.jpg jpeg 14204 10652" \
     "square-151mp-progressive.jpg progressive 14204 10652" "rgb16.png png16 9000 6000" \
-    "cmyk.jpg cmyk 10000 7000" "photo-24mp.jpg jpeg 6000 4000" "photo-1200.jpg jpeg 1200 800"; do
+    "cmyk.jpg cmyk 10000 7000" "photo-24mp.jpg jpeg 6000 4000" "photo-1200.jpg jpeg 1200 800" \
+    "photo-100mp.jpg jpeg 12248 8165" "photo-6mp.jpg jpeg 3000 2000"; do
   # shellcheck disable=SC2086
   if needed ${args%% *}; then photo $args; fi
 done
@@ -108,6 +133,17 @@ if needed photo-1200.jpg; then
   vips cast "$WORK/ga.v" "$WORK/ga16.v" ushort
   vips copy "$WORK/ga16.v" "$WORK/logo-ga16.png" --interpretation grey16
   rm -f "$WORK/ga.v" "$WORK/ga16.v"
+fi
+if publishing; then
+  vips black "$WORK/black.v" 16384 16384
+  vips cast "$WORK/black.v" "$WORK/logo-grey16.png" ushort  # 16-bit grey, 512 MiB decoded
+  rm -f "$WORK/black.v"
+  mkdir "$WORK/publish"
+  n=0
+  for file in $PUBLISHED; do
+    n=$((n + 1))
+    ln "$WORK/$file" "$WORK/publish/$(printf %02d "$n")-$file"
+  done
 fi
 if [ -f "$FACE_FIXTURES/grace_hopper.jpg" ]; then
   if needed faces-4096.jpg; then faces faces-4096.jpg jpeg 4096; fi
@@ -141,4 +177,42 @@ while IFS='|' read -r name file json; do
   printf '%-42s %12d %12d %7s%s\n' "$name" $((estimate >> 20)) $((peak >> 20)) \
     "$(awk "BEGIN { printf \"%.2f\", $peak / $estimate }")" "$verdict"
 done <"$WORK/cases"
+
+if publishing; then
+  echo
+  printf '%-58s %9s %9s %9s %9s %9s\n' "case (MiB)" "max est." peak bound "floor 1st" "floor max"
+fi
+while IFS= read -r name; do
+  echo "$name" | grep -q -- "$CASES" || continue
+  json=$(preset "${name##*, }" 0.5 0 "$WORK/logo-grey16.png")
+  largest=0
+  for file in "$WORK"/publish/*; do
+    estimate=$("$TOOL" "$file" "$json" /dev/null /dev/null --estimate)
+    if [ "$estimate" -gt "$largest" ]; then largest=$estimate; fi
+  done
+  rm -f "$WORK/port"
+  "$BUILD/quillmere-fake-service" --api-key bench >"$WORK/port" &
+  SERVICE_PID=$!
+  while [ ! -s "$WORK/port" ]; do sleep 0.05; done
+  args=$(cat <<JSON
+{"serverUrl":"http://127.0.0.1:$(cat "$WORK/port")","publicBaseUrl":"https://proof.example","name":"Memory",
+"allowTextAnnotations":true,"allowAudioAnnotations":true,"allowDrawingAnnotations":true,
+"sourceFolder":"$WORK/publish","extensions":["jpg","png"],"preset":$json,"apiKey":"bench"}
+JSON
+)
+  if python3 "$ROOT/bench/memory/publish_peak.py" "$BUILD/quillmere-invoke" "$args" >"$WORK/publish-result"; then
+    read -r peak floor_first floor_max <"$WORK/publish-result"
+    bound=$(( (largest >> 10) + ALLOWANCE_MIB * 1024 ))
+    verdict=""
+    if [ "$peak" -gt "$bound" ]; then verdict="  MISS"; misses=$((misses + 1)); fi
+    printf '%-58s %9d %9d %9d %9d %9d%s\n' "$name" $((largest >> 20)) $((peak >> 10)) $((bound >> 10)) \
+      $((floor_first >> 10)) $((floor_max >> 10)) "$verdict"
+  else
+    echo "$name: failed" >&2
+    misses=$((misses + 1))
+  fi
+  kill "$SERVICE_PID"
+  wait "$SERVICE_PID" 2>/dev/null || true
+  SERVICE_PID=""
+done <"$WORK/publish-cases"
 [ "$misses" -eq 0 ]

@@ -13,6 +13,10 @@ namespace {
 
 using namespace publish_progress;
 
+// What a publish may keep of the memory its photos freed, beyond what it held before its first
+// photo, so that the next photo reuses those pages instead of faulting them in afresh.
+constexpr std::uint64_t kKeptBetweenPhotos = 64ULL << 20;
+
 // What a photo job hands back: its result and the placer it borrowed.
 struct PhotoJobOutcome {
   Result<imaging::ProcessedPhoto> photo;
@@ -38,6 +42,7 @@ std::expected<void, PhotoLoopFailure> process_and_upload(const PublishRequest& r
   // The photo jobs' parallel loops share these threads; each job ends before the pool does.
   WorkerPool pool(available_cpus() - 1);
   const imaging::PipelineOptions options{.threads = Threads{0, &pool}};
+  const std::uint64_t resident_limit = resident_bytes() + kKeptBetweenPhotos;
 
   const std::uint64_t total = images.size();
   for (std::uint64_t i = 0; i < total; ++i) {
@@ -63,6 +68,7 @@ std::expected<void, PhotoLoopFailure> process_and_upload(const PublishRequest& r
         return std::unexpected(PhotoLoopFailure{std::move(sent.error()), i});
       }
     }  // both JPEGs released before the next photo
+    services.release_memory(resident_limit);
     emit(services.events, PhotoUploaded{image.file_name, i + 1, total});
   }
   return {};
@@ -89,7 +95,7 @@ Result<PublishResult> run_publish(const PublishRequest& request, PublishServices
   emit(services.events, Started{total});
 
   auto done = process_and_upload(request, *images, server_url, gallery->id, client, services);
-  release_freed_memory();  // the photo buffers kept for reuse during the loop
+  services.release_memory(0);  // the placer's buffers, and a failed photo's
   if (!done) {
     emit(services.events, Interrupted{gallery->id, request.gallery.name, done.error().uploaded, total, url});
     return fail(std::move(done.error().error));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/event_sink.hpp"
+#include "core/memory_reuse.hpp"
 #include "core/records/gallery_records.hpp"
 #include "core/records/watermark_preset.hpp"
 #include "core/result.hpp"
@@ -36,6 +37,9 @@ struct PublishServices {
   EventSink& events;
   PlacerFactory make_placer;
   RetryPause pause = TaskRuntime::sleep_for;
+  // Hands freed memory back to the system when the process holds more than the resident
+  // limit it is given (0: always); called after each photo's upload and when the loop ends.
+  std::function<void(std::uint64_t resident_limit)> release_memory = release_freed_memory;
   http::ClientOptions client_options{};
 };
 

@@ -396,6 +396,54 @@ TEST_F(Publish, TheFaceModelIsBuiltOncePerPublishAndOnlyForAuto) {
   }
 }
 
+// Logs each photo it studies and its own end.
+class LoggingPlacer final : public quillmere::imaging::AutoPlacer {
+ public:
+  explicit LoggingPlacer(std::vector<std::string>& log) : log_(log) {}
+  ~LoggingPlacer() override { log_.push_back("placer ends"); }
+  quillmere::imaging::MarkChooser study(const quillmere::imaging::Image&, quillmere::Threads) override {
+    log_.push_back("photo");
+    return {};
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+TEST_F(Publish, FreedMemoryIsHandedBackAfterEachUploadAndAllOfItWhenTheLoopEnds) {
+  add_photos(3);
+  const struct {
+    const char* name;
+    bool refuse_second;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"all uploaded", false,
+       {"photo", "release beyond a limit after 2 requests", "photo", "release beyond a limit after 3 requests",
+        "photo", "release beyond a limit after 4 requests", "placer ends", "release after 4 requests"}},
+      {"second refused", true,
+       {"photo", "release beyond a limit after 2 requests", "photo", "placer ends", "release after 3 requests"}},
+  };
+  for (const auto& c : cases) {
+    service.clear_requests();
+    if (c.refuse_second) {
+      service.script("POST", "/galleries/*/photos",
+                     {ScriptedReply::pass_through(), ScriptedReply::error_code(400, "photoLimitReached")});
+    }
+    std::vector<std::string> log;
+    quillmere::TaskRuntime runtime;
+    RefusingEvents events;
+    quillmere::PublishServices services{runtime, events, [&log] { return std::make_unique<LoggingPlacer>(log); }};
+    services.release_memory = [&](std::uint64_t resident_limit) {
+      log.push_back((resident_limit == 0 ? "release after " : "release beyond a limit after ") +
+                    std::to_string(service.request_count()) + " requests");
+    };
+    const auto result = quillmere::run_publish(
+        text_mark_request(service.url(), photos.str(), quillmere::WatermarkPosition::Auto), services);
+    EXPECT_EQ(result.has_value(), !c.refuse_second) << c.name;
+    EXPECT_EQ(log, c.log) << c.name;
+  }
+}
+
 TEST(UploadPhoto, RetryRules) {
   using quillmere::AppError;
   using quillmere::ErrorCode;
