@@ -405,6 +405,7 @@ class LoggingPlacer final : public quillmere::imaging::AutoPlacer {
     log_.push_back("photo");
     return {};
   }
+  quillmere::imaging::PlacerMemory memory(std::uint32_t, std::uint32_t) const noexcept override { return {}; }
 
  private:
   std::vector<std::string>& log_;
