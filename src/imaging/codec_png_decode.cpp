@@ -1,8 +1,6 @@
 // PNG decoding with libpng. libpng reports errors by longjmp: every libpng call runs inside
 // `guarded`, whose frames hold only trivially destructible objects; C++ objects live in the
 // caller.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <png.h>
 
 #include "imaging/codecs.hpp"
+#include "imaging/file_size.hpp"
 #include "imaging/png_late_exif.hpp"
 
 namespace quillmere::imaging::codecs {
@@ -44,11 +43,6 @@ png_voidp bounded_malloc(png_structp png, png_alloc_size_t size) {
 }
 
 void plain_free(png_structp, png_voidp block) { std::free(block); }
-
-std::uint64_t file_size(std::FILE* file) noexcept {
-  struct stat facts {};
-  return ::fstat(::fileno(file), &facts) == 0 && facts.st_size > 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
-}
 
 // The file as libpng reads it, up to the last image row. Once every row is inflated libpng
 // goes on inflating the rest of the compressed stream to check its end, which may be any

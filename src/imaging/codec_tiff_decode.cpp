@@ -13,6 +13,7 @@
 #include <tiffio.h>
 
 #include "imaging/codecs.hpp"
+#include "imaging/file_size.hpp"
 #include "imaging/tiff_tag_bytes.hpp"
 
 namespace quillmere::imaging::codecs {
@@ -45,14 +46,7 @@ toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
   return static_cast<toff_t>(ftello(stream(handle)));
 }
 int close_proc(thandle_t) { return 0; }
-toff_t size_proc(thandle_t handle) {
-  std::FILE* file = stream(handle);
-  const off_t here = ftello(file);
-  fseeko(file, 0, SEEK_END);
-  const off_t end = ftello(file);
-  fseeko(file, here, SEEK_SET);
-  return static_cast<toff_t>(end);
-}
+toff_t size_proc(thandle_t handle) { return static_cast<toff_t>(file_size(stream(handle))); }
 int map_proc(thandle_t, void**, toff_t*) { return 0; }
 void unmap_proc(thandle_t, void*, toff_t) {}
 
@@ -182,17 +176,9 @@ std::uint64_t block_bytes(TIFF* tiff) {
   return size > 0 ? static_cast<std::uint64_t>(size) : 0;
 }
 
-std::uint64_t file_bytes(std::FILE* file) {
-  const off_t here = ftello(file);
-  fseeko(file, 0, SEEK_END);
-  const off_t end = ftello(file);
-  fseeko(file, here, SEEK_SET);
-  return end > 0 ? static_cast<std::uint64_t>(end) : 0;
-}
-
 // The raw (compressed) strip or tile libtiff reads before decoding it: no larger than the file
 // or the decoded block.
-std::uint64_t raw_block_bytes(TIFF* tiff, std::FILE* file) { return std::min(block_bytes(tiff), file_bytes(file)); }
+std::uint64_t raw_block_bytes(TIFF* tiff, std::FILE* file) { return std::min(block_bytes(tiff), file_size(file)); }
 
 }  // namespace
 
@@ -201,7 +187,7 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
   // file; tags that point at the same bytes again and again would make a small file hold any
   // amount, and are refused before libtiff reads them.
   const std::uint64_t tags_held = tiff_tag_bytes(file).value_or(0);
-  if (tags_held > file_bytes(file)) {
+  if (tags_held > file_size(file)) {
     return std::unexpected(std::string("TIFF: the tags of the first directory hold more data than the file"));
   }
   Messages messages;

@@ -8,6 +8,7 @@
 #include <webp/demux.h>
 
 #include "imaging/codecs.hpp"
+#include "imaging/file_size.hpp"
 #include "imaging/webp_chunks.hpp"
 
 namespace quillmere::imaging::codecs {
@@ -69,13 +70,6 @@ std::uint64_t working_bytes_per_pixel(const WebPBitstreamFeatures& features) noe
   if (features.has_animation != 0) return 8;
   if (features.format == 2) return 4;
   return features.has_alpha != 0 ? 1 : 0;
-}
-
-std::uint64_t file_size(std::FILE* file) {
-  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
-  const long size = std::ftell(file);
-  std::rewind(file);
-  return size > 0 ? static_cast<std::uint64_t>(size) : 0;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "imaging/tiff_tag_bytes.hpp"
 
+#include "imaging/file_size.hpp"
+
 #include <sys/types.h>
 
 #include <limits>
@@ -47,10 +49,7 @@ class Reader {
 };
 
 std::optional<std::uint64_t> directory_bytes(std::FILE* file) {
-  if (fseeko(file, 0, SEEK_END) != 0) return std::nullopt;
-  const off_t end = ftello(file);
-  if (end < 0) return std::nullopt;
-  const auto file_size = static_cast<std::uint64_t>(end);
+  const std::uint64_t size = file_size(file);
   std::uint8_t order[2];
   if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(order, 1, 2, file) != 2) return std::nullopt;
   if (order[0] != order[1] || (order[0] != 'I' && order[0] != 'M')) return std::nullopt;
@@ -80,11 +79,11 @@ std::optional<std::uint64_t> directory_bytes(std::FILE* file) {
         !in.number(offset_width, value)) {
       return std::nullopt;
     }
-    const std::uint64_t size = value_bytes(static_cast<unsigned>(type));
-    if (size == 0 || count <= offset_width / size) continue;  // held within the entry
+    const std::uint64_t value_size = value_bytes(static_cast<unsigned>(type));
+    if (value_size == 0 || count <= offset_width / value_size) continue;  // held within the entry
     // A value that runs past the end of the file is not read whole: libtiff passes over it.
-    if (count > file_size / size || value > file_size - count * size) continue;
-    const std::uint64_t bytes = count * size;
+    if (count > size / value_size || value > size - count * value_size) continue;
+    const std::uint64_t bytes = count * value_size;
     held = bytes > std::numeric_limits<std::uint64_t>::max() - held ? std::numeric_limits<std::uint64_t>::max()
                                                                     : held + bytes;
   }
