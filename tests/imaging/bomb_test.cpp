@@ -375,6 +375,7 @@ TEST(MetadataFloods, APngKeepsItsFirstExifChunkWhereverItLies) {
       {"after", {}, {exif_chunk(6)}, Orientation::Rotate90},
       {"upright-before-turned-after", {exif_chunk(1)}, {exif_chunk(6)}, Orientation::Normal},
       {"two-after", {}, {exif_chunk(3), exif_chunk(6)}, Orientation::Rotate180},
+      {"after-a-long-chunk", {}, {{"quIl", std::vector<std::uint8_t>(1 << 20)}, exif_chunk(8)}, Orientation::Rotate270},
       {"unreadable-first", {unreadable, exif_chunk(6)}, {}, Orientation::Normal},
   };
   for (const Case& c : cases) {
