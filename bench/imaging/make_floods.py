@@ -5,9 +5,12 @@ tags that the decoder has no use for.
 make_floods.py KIND OUT [ARGS...]
   jpeg-app1 OUT BASE.jpg COUNT SIZE  COUNT APP1 segments of SIZE data bytes (at most 65533,
                                      not Exif) after the SOI of BASE.jpg
-  png-chunks OUT TYPE COUNT SIZE     a 64 x 64 grey PNG and COUNT chunks of TYPE before its
-                                     image data: tEXt/iTXt of SIZE bytes, zTXt inflating to SIZE
-                                     bytes, eXIf of SIZE bytes, or any other type of SIZE bytes
+  png-chunks OUT TYPE COUNT SIZE [after]
+                                     a 64 x 64 grey PNG and COUNT chunks of TYPE before its
+                                     image data (after it with "after"): tEXt/iTXt of SIZE
+                                     bytes, zTXt inflating to SIZE bytes, eXIf of SIZE bytes (an
+                                     orientation of 6 at its start, then zeros), or any other
+                                     type of SIZE bytes (zeros)
   webp-chunks OUT COUNT [animated]   a 64 x 64 lossless WebP (still or a one-frame animation)
                                      with COUNT empty unknown chunks before its image
   tiff-tags OUT COUNT SIZE           a 64 x 64 grey TIFF whose first directory has COUNT
@@ -39,27 +42,66 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
 
-def png_chunks(out, kind, count, size):
+# A little-endian TIFF structure whose first IFD holds one entry: Orientation (274) = 6.
+EXIF_ROTATE_90 = b"II*\0" + struct.pack("<IHHHIHHI", 8, 1, 274, 3, 1, 6, 0, 0)
+
+
+def write_long_png_chunk(f, kind, head, size):
+    """A chunk of `head` and zeros up to SIZE data bytes, written piece by piece."""
+    f.write(struct.pack(">I", size) + kind)
+    crc = zlib.crc32(kind)
+    piece = b"\0" * (1 << 22)
+    data = head[:size]
+    left = size - len(data)
+    while True:
+        f.write(data)
+        crc = zlib.crc32(data, crc)
+        if not left:
+            break
+        data = piece[:min(left, len(piece))]
+        left -= len(data)
+    f.write(struct.pack(">I", crc))
+
+
+def png_chunks(out, kind, count, size, after=False):
     kind = kind.encode()
+    head = b""
     if kind == b"tEXt":
         data = b"k\0" + b"t" * max(0, size - 2)
     elif kind == b"iTXt":
         data = b"k\0\0\0\0\0" + b"t" * max(0, size - 6)
     elif kind == b"zTXt":
         data = b"k\0\0" + zlib.compress(b"t" * size, 9)
+    elif size > 1 << 24:  # written piece by piece
+        head = EXIF_ROTATE_90 if kind == b"eXIf" else b""
+        data = None
+    elif kind == b"eXIf":
+        data = (EXIF_ROTATE_90 + b"\0" * size)[:size]
     else:
         data = b"\0" * size
-    one = png_chunk(kind, data)
     rows = zlib.compress(b"".join(b"\0" + bytes([x * 4 for x in range(64)]) for _ in range(64)), 9)
-    batch = max(1, (1 << 22) // len(one))
-    with open(out, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 64, 64, 8, 0, 0, 0, 0)))
+
+    def flood(f):
+        if data is None:
+            for _ in range(count):
+                write_long_png_chunk(f, kind, head, size)
+            return
+        one = png_chunk(kind, data)
+        batch = max(1, (1 << 22) // len(one))
         left = count
         while left:
             n = min(batch, left)
             f.write(one * n)
             left -= n
-        f.write(png_chunk(b"IDAT", rows) + png_chunk(b"IEND", b""))
+
+    with open(out, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 64, 64, 8, 0, 0, 0, 0)))
+        if not after:
+            flood(f)
+        f.write(png_chunk(b"IDAT", rows))
+        if after:
+            flood(f)
+        f.write(png_chunk(b"IEND", b""))
 
 
 class Bits:
@@ -157,7 +199,7 @@ def main(argv):
     if kind == "jpeg-app1":
         jpeg_app1(out, args[0], int(args[1]), int(args[2]))
     elif kind == "png-chunks":
-        png_chunks(out, args[0], int(args[1]), int(args[2]))
+        png_chunks(out, args[0], int(args[1]), int(args[2]), len(args) > 3 and args[3] == "after")
     elif kind == "webp-chunks":
         webp_chunks(out, int(args[0]), len(args) > 1 and args[1] == "animated")
     elif kind == "tiff-tags":

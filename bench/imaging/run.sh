@@ -25,8 +25,11 @@
 # time of the whole pipeline on each, headers claiming huge images and metadata floods (ordinary
 # images under masses of metadata, bench/imaging/make_floods.py): JPEG APP1 segments, tiny and
 # of 64 KiB (the largest file in $CACHE, 34,000 segments when the disk has room for it, fewer
-# otherwise), the same as a logo's, PNG text, unknown and eXIf chunks, WebP chunks of a still
-# image and of an animation, and TIFF tags.
+# otherwise), the same as a logo's, PNG text, unknown and eXIf chunks (many small ones, one of
+# 95 MB, also as a logo, and one of 2^31 - 1 bytes, kept in $CACHE, when the disk has room for
+# it), 2 M empty PNG chunks after the image data, WebP chunks of a still image and of an
+# animation, and TIFF tags. A bomb that goes through is given its estimate (--estimate), and the
+# script exits non-zero when its peak passes that.
 # Environment: BUILD (release tree, default build/release), RUNS (default 3), CPUS (default
 # "1 8"), SETS (default "real generated"), SIZES (generated set, default "4000x3000 6000x4000
 # 8000x6000 4243x2829"), CONVERT (default 1; 0 leaves ImageMagick out), CACHE (fetched photos
@@ -350,19 +353,26 @@ jpeg += (segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") + ac) * 19999 + b"\xff\xd9"
 open(f"{work}/many-scans.jpg", "wb").write(jpeg)
 PY
 
-# bomb FILE [PRESET [LABEL]]: one line of the table; a photo that goes through says so and
-# gives the estimate of what its processing holds.
+# bomb FILE [PRESET [LABEL [SIZED]]]: one line of the table, with the bytes of SIZED (default
+# FILE). A photo that goes through says so, with the estimate of what its processing holds
+# (--estimate), and counts a miss when its peak RSS passes that estimate.
+misses=0
 bomb() {
   file=$1
   preset=${2:-$PRESET}
   label=${3:-$(basename "$file")}
+  sized=${4:-$file}
   start=$(date +%s%N)
   if /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" >"$WORK/out" 2>&1; then
-    echo "decoded; estimate $(( $("$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" --estimate) / 1048576 )) MiB" \
-      >"$WORK/out"
+    end=$(date +%s%N)
+    estimate=$("$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" --estimate)
+    verdict=""
+    if [ "$(tail -n 1 "$WORK/rss")" -gt $((estimate / 1024)) ]; then verdict="; MISS"; misses=$((misses + 1)); fi
+    echo "decoded; estimate $((estimate / 1048576)) MiB$verdict" >"$WORK/out"
+  else
+    end=$(date +%s%N)
   fi
-  end=$(date +%s%N)
-  printf '%-26s %12s %10s %10.1f  %s\n' "$label" "$(wc -c <"$file")" "$(( (end - start) / 1000000 ))" \
+  printf '%-26s %12s %10s %10.1f  %s\n' "$label" "$(wc -c <"$sized")" "$(( (end - start) / 1000000 ))" \
     "$(echo "$(tail -n 1 "$WORK/rss") / 1024" | bc -l)" "$(head -c 140 "$WORK/out")"
 }
 
@@ -379,6 +389,8 @@ $FLOODS png-chunks "$WORK/png-text-1m.png" tEXt 1000000 2
 $FLOODS png-chunks "$WORK/png-ztxt-1000.png" zTXt 1000 1000000
 $FLOODS png-chunks "$WORK/png-unknown-1m.png" quIl 1000000 0
 $FLOODS png-chunks "$WORK/png-exif-100k.png" eXIf 100000 64
+$FLOODS png-chunks "$WORK/png-exif-95m.png" eXIf 1 95000000
+$FLOODS png-chunks "$WORK/png-empty-2m-after.png" quIl 2000000 0 after
 $FLOODS webp-chunks "$WORK/webp-still-junk-1500k.webp" 1500000
 $FLOODS webp-chunks "$WORK/webp-anim-junk-1500k.webp" 1500000 animated
 $FLOODS tiff-tags "$WORK/tiff-tags-1000x1m.tif" 1000 1000000
@@ -394,12 +406,30 @@ if [ ! -f "$big" ]; then
   big=$CACHE/app1-64k-$segments.jpg
   [ -f "$big" ] || $FLOODS jpeg-app1 "$big" "$WORK/photo.jpg" "$segments" 65533
 fi
+# One eXIf chunk of the largest length a chunk may have (2^31 - 1 bytes), kept in $CACHE when
+# the disk has room for it and 1 GiB more.
+big_exif=$CACHE/png-exif-2147483647.png
+if [ ! -f "$big_exif" ] && [ "$(df -Pk "$CACHE" | awk 'NR == 2 { print $4 }')" -ge $(( (2048 + 1024) * 1024 )) ]; then
+  $FLOODS png-chunks "$big_exif" eXIf 1 2147483647
+fi
+# logo FILE: the preset with FILE as its logo.
+logo() {
+  echo "$PRESET" | sed "s|{\"kind\":\"text\",\"text\":\"Quillmere Studio\"}|{\"kind\":\"logo\",\"path\":\"$1\"}|"
+}
 for count in $APP1_FLOODS; do bomb "$WORK/app1-tiny-$count.jpg"; done
 bomb "$big"
-bomb "$WORK/photo.jpg" "$(echo "$PRESET" | sed "s|{\"kind\":\"text\",\"text\":\"Quillmere Studio\"}|{\"kind\":\"logo\",\"path\":\"$WORK/logo-app1-64k-8000.jpg\"}|")" \
-  "logo-app1-64k-8000.jpg*"
-echo "* as the logo of a 1200 x 800 photo; bytes: the photo's, the logo is $(wc -c <"$WORK/logo-app1-64k-8000.jpg")"
-for name in png-text-1m.png png-ztxt-1000.png png-unknown-1m.png png-exif-100k.png webp-still-junk-1500k.webp \
-  webp-anim-junk-1500k.webp tiff-tags-1000x1m.tif; do
+bomb "$WORK/photo.jpg" "$(logo "$WORK/logo-app1-64k-8000.jpg")" "logo-app1-64k-8000.jpg*" "$WORK/logo-app1-64k-8000.jpg"
+for name in png-text-1m.png png-ztxt-1000.png png-unknown-1m.png png-exif-100k.png png-exif-95m.png \
+  png-empty-2m-after.png webp-still-junk-1500k.webp webp-anim-junk-1500k.webp tiff-tags-1000x1m.tif; do
   bomb "$WORK/$name"
 done
+bomb "$WORK/photo.jpg" "$(logo "$WORK/png-exif-95m.png")" "png-exif-95m.png*" "$WORK/png-exif-95m.png"
+if [ -f "$big_exif" ]; then
+  bomb "$big_exif"
+  bomb "$WORK/photo.jpg" "$(logo "$big_exif")" "png-exif-2147483647.png*" "$big_exif"
+fi
+echo "* as the logo of a 1200 x 800 photo ($(wc -c <"$WORK/photo.jpg") bytes); bytes: the logo's"
+if [ "$misses" -gt 0 ]; then
+  echo "$misses photos peaked above their estimate" >&2
+  exit 1
+fi

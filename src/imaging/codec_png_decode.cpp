@@ -11,7 +11,7 @@
 
 #include "imaging/codecs.hpp"
 #include "imaging/file_size.hpp"
-#include "imaging/png_late_exif.hpp"
+#include "imaging/png_first_exif.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -28,9 +28,10 @@ struct ErrorState {
 
 void ignore_warning(png_structp, png_const_charp) {}
 
-// The largest single allocation libpng may make. libpng allocates a chunk's buffer from the
-// length the chunk claims, warning but going on when it is above the chunk limit; no chunk we
-// read is longer than the file, and libpng's working rows are charged to the budget first.
+// The largest single allocation libpng may make. libpng would allocate a chunk's buffer from the
+// length the chunk claims; the chunks it would hold whole are passed over (decode_png), so
+// nothing it allocates follows a chunk's length, and the file's size is a backstop. libpng's
+// working rows are charged to the budget first.
 struct AllocationCeiling {
   std::uint64_t bytes = 0;
 };
@@ -49,7 +50,7 @@ void plain_free(png_structp, png_voidp block) { std::free(block); }
 // length: its next read is refused instead, and the decode ends there with the rows kept.
 struct Source {
   std::FILE* file = nullptr;
-  PngChunkTrail trail{};  // where the chunk libpng last read from begins
+  PngFirstExif* exif = nullptr;  // follows every byte read
   bool reading_rows = false;  // set once the header is read
   bool interlaced = false;
   png_uint_32 height = 0;
@@ -71,7 +72,7 @@ void read_rows(png_structp png, png_bytep data, size_t length) {
     png_error(png, "the image rows are in");
   }
   if (std::fread(data, 1, length, source->file) != length) png_error(png, "Read Error");
-  source->trail.read({data, length});
+  source->exif->read({data, length});
 }
 
 struct Reader {
@@ -81,7 +82,8 @@ struct Reader {
   png_structp png = nullptr;
   png_infop info = nullptr;
 
-  Reader(std::FILE* file, std::uint64_t ceiling_bytes) : source{file}, ceiling{ceiling_bytes} {
+  Reader(std::FILE* file, PngFirstExif& exif, std::uint64_t ceiling_bytes)
+      : source{file, &exif}, ceiling{ceiling_bytes} {
     png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &errors, fail_png, ignore_warning, &ceiling,
                                    bounded_malloc, plain_free);
     if (png == nullptr) return;
@@ -102,15 +104,6 @@ bool guarded(png_structp png, Step&& step) noexcept {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   step();
   return true;
-}
-
-constexpr png_byte kExifChunk[] = {'e', 'X', 'I', 'f', '\0'};
-
-Orientation exif_orientation(png_structp png, png_infop info) noexcept {
-  png_uint_32 length = 0;
-  png_bytep exif = nullptr;
-  if (png_get_eXIf_1(png, info, &length, &exif) == 0 || exif == nullptr) return Orientation::Normal;
-  return orientation_from_exif({exif, length});
 }
 
 // Samples per pixel and bytes per sample after the expansions decode_png asks for.
@@ -137,7 +130,8 @@ Layout layout_of(png_byte colour, png_byte bits, bool transparency) noexcept {
 
 DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
   const std::uint64_t size = file_size(file);
-  Reader reader(file, size + kLibpngOverhead);
+  PngFirstExif exif;
+  Reader reader(file, exif, size + kLibpngOverhead);
   if (!reader.ready()) return std::unexpected(std::string("out of memory"));
   png_structp png = reader.png;
   png_infop info = reader.info;
@@ -147,10 +141,10 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
   Layout layout;
   bool ok = guarded(png, [&] {
     png_set_read_fn(png, &reader.source, read_rows);
-    // Of the ancillary chunks only tRNS and eXIf are read; every other one (text, colour,
-    // unknown: any number of them) is passed over unkept.
+    // Of the ancillary chunks libpng reads only tRNS; every other one (eXIf, text, colour,
+    // unknown: any number of them) it passes over unkept, a small piece at a time, while
+    // `exif` keeps what it needs of the first eXIf.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kExifChunk, 1);
     // No width or height limit of our own; the budget decides from the header.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
@@ -199,7 +193,6 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
     return guarded(png, [&] { png_read_image(png, rows.data()); }) || reader.source.rows_in;
   };
 
-  Orientation orientation = Orientation::Normal;
   Image image;
   if (depth == 16) {
     Raster16 raster(width, height, channels);
@@ -210,12 +203,9 @@ DecodeResult decode_png(std::FILE* file, MemoryBudget& budget) {
     if (!read_into(raster)) return reader.failure();
     image = Image(std::move(raster));
   }
-  orientation = exif_orientation(png, info);
-  // libpng last read from a chunk of image data: the walk starts there.
-  if (orientation == Orientation::Normal) {
-    orientation = orientation_from_exif(png_late_exif(file, reader.source.trail.current_chunk()));
-  }
-  return DecodedImage{std::move(image), orientation};
+  // libpng stops within the image data; the first eXIf may lie after it.
+  finish_walk(file, exif);
+  return DecodedImage{std::move(image), orientation_from_exif(exif.exif())};
 }
 
 }  // namespace quillmere::imaging::codecs

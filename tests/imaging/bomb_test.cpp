@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <expected>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/records/watermark_preset.hpp"
 #include "fixture_images.hpp"
 #include "plain_preset.hpp"
+#include "imaging/codecs.hpp"
 #include "imaging/decode.hpp"
 #include "imaging/photo_pipeline.hpp"
 #include "imaging/resample.hpp"
@@ -332,6 +334,125 @@ TEST(MetadataFloods, APngKeepsNoTextOrUnknownChunks) {
   EXPECT_EQ(decoded->orientation, Orientation::Rotate90);
   expect_same_pixels(*decoded, pixels, "flood.png");
   EXPECT_LT(peak, 2 * kMiB);
+}
+
+// The eXIf chunk of an orientation: the TIFF structure, without "Exif\0\0".
+testing::PngChunk exif_chunk(unsigned orientation) {
+  const auto exif = testing::exif_with_orientation(orientation);
+  return {"eXIf", {exif.begin() + 6, exif.end()}};
+}
+
+// The PNG with chunks inserted before its image data and before its IEND.
+std::vector<std::uint8_t> png_with(const std::vector<std::uint8_t>& plain, const std::vector<testing::PngChunk>& before,
+                                   const std::vector<testing::PngChunk>& after) {
+  const auto header_end = plain.begin() + 8 + 25;  // signature and IHDR
+  const auto end = plain.end() - 12;               // IEND
+  const auto inserted_before = png_chunk_bytes(before);
+  const auto inserted_after = png_chunk_bytes(after);
+  std::vector<std::uint8_t> bytes(plain.begin(), header_end);
+  bytes.insert(bytes.end(), inserted_before.begin(), inserted_before.end());
+  bytes.insert(bytes.end(), header_end, end);
+  bytes.insert(bytes.end(), inserted_after.begin(), inserted_after.end());
+  bytes.insert(bytes.end(), end, plain.end());
+  return bytes;
+}
+
+TEST(MetadataFloods, APngKeepsItsFirstExifChunkWhereverItLies) {
+  TempDir dir;
+  const Raster8 pixels = testing::solid(24, 16, {10, 20, 30});
+  testing::write_png(dir.path() / "plain.png", Image(pixels.clone()));
+  const auto plain = testing::read_bytes(dir.path() / "plain.png");
+  const testing::PngChunk unreadable{"eXIf", {'X', 'X', 0, 42}};
+  struct Case {
+    const char* name;
+    std::vector<testing::PngChunk> before;
+    std::vector<testing::PngChunk> after;
+    Orientation orientation;
+  };
+  const Case cases[] = {
+      {"none", {}, {}, Orientation::Normal},
+      {"before", {exif_chunk(6)}, {}, Orientation::Rotate90},
+      {"after", {}, {exif_chunk(6)}, Orientation::Rotate90},
+      {"upright-before-turned-after", {exif_chunk(1)}, {exif_chunk(6)}, Orientation::Normal},
+      {"two-after", {}, {exif_chunk(3), exif_chunk(6)}, Orientation::Rotate180},
+      {"after-a-long-chunk", {}, {{"quIl", std::vector<std::uint8_t>(1 << 20)}, exif_chunk(8)}, Orientation::Rotate270},
+      {"unreadable-first", {unreadable, exif_chunk(6)}, {}, Orientation::Normal},
+  };
+  for (const Case& c : cases) {
+    std::int64_t peak = 0;
+    const auto decoded = decode_bytes(dir, std::string(c.name) + ".png", png_with(plain, c.before, c.after), peak);
+    ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
+    EXPECT_EQ(decoded->orientation, c.orientation) << c.name;
+    expect_same_pixels(*decoded, pixels, c.name);
+  }
+}
+
+TEST(MetadataFloods, APngReadsAtMost64KiBOfItsExif) {
+  // An eXIf of 8 MiB, orientation 6 at its start and zeros after it, before or after the image.
+  TempDir dir;
+  const Raster8 pixels = testing::solid(24, 16, {10, 20, 30});
+  testing::write_png(dir.path() / "plain.png", Image(pixels.clone()));
+  const auto plain = testing::read_bytes(dir.path() / "plain.png");
+  testing::PngChunk huge = exif_chunk(6);
+  huge.data.resize(8 * kMiB);
+  for (const bool before : {true, false}) {
+    const std::string name = before ? "before.png" : "after.png";
+    const auto bytes = before ? png_with(plain, {huge}, {}) : png_with(plain, {}, {huge});
+    std::int64_t peak = 0;
+    const auto decoded = decode_bytes(dir, name, bytes, peak);
+    ASSERT_TRUE(decoded.has_value()) << name << ": " << decoded.error();
+    EXPECT_EQ(decoded->orientation, Orientation::Rotate90) << name;
+    EXPECT_LT(peak, kMiB) << name;
+  }
+}
+
+// A stream over bytes in memory that counts the reads and seeks made of it.
+struct CountedBytes {
+  const std::vector<std::uint8_t>* bytes = nullptr;
+  std::size_t at = 0;
+  int reads = 0;
+  int seeks = 0;
+
+  static ssize_t read(void* cookie, char* out, std::size_t size) {
+    auto* self = static_cast<CountedBytes*>(cookie);
+    ++self->reads;
+    const std::size_t n = std::min(size, self->bytes->size() - std::min(self->at, self->bytes->size()));
+    std::copy_n(self->bytes->begin() + static_cast<std::ptrdiff_t>(self->at), n, out);
+    self->at += n;
+    return static_cast<ssize_t>(n);
+  }
+  static int seek(void* cookie, off64_t* offset, int whence) {
+    auto* self = static_cast<CountedBytes*>(cookie);
+    ++self->seeks;
+    const off64_t base = whence == SEEK_SET ? 0
+                         : whence == SEEK_CUR ? static_cast<off64_t>(self->at)
+                                              : static_cast<off64_t>(self->bytes->size());
+    if (base + *offset < 0) return -1;
+    self->at = static_cast<std::size_t>(*offset = base + *offset);
+    return 0;
+  }
+};
+
+TEST(MetadataFloods, AWalkOverPngChunksAfterTheRowsReadsThroughABuffer) {
+  // 300,000 empty chunks after the image data (3.6 MB), then an eXIf: read in blocks, not a
+  // read or a seek per chunk.
+  TempDir dir;
+  const Raster8 pixels = testing::solid(24, 16, {10, 20, 30});
+  testing::write_png(dir.path() / "plain.png", Image(pixels.clone()));
+  std::vector<testing::PngChunk> after(300'000, testing::PngChunk{"quIl", {}});
+  after.push_back(exif_chunk(6));
+  const auto bytes = png_with(testing::read_bytes(dir.path() / "plain.png"), {}, after);
+  CountedBytes counted{&bytes};
+  std::FILE* file = fopencookie(&counted, "rb", {CountedBytes::read, nullptr, CountedBytes::seek, nullptr});
+  ASSERT_NE(file, nullptr);
+  MemoryBudget budget;
+  const auto decoded = codecs::decode_png(file, budget);
+  std::fclose(file);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->orientation, Orientation::Rotate90);
+  // At most a read per 4 KiB of the file (this stream is read in blocks of its 8 KiB buffer).
+  EXPECT_LT(counted.reads, static_cast<int>(bytes.size() / 4096));
+  EXPECT_LT(counted.seeks, 10);
 }
 
 void put_le32_at(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
