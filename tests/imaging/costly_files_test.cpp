@@ -62,52 +62,58 @@ std::vector<std::uint8_t> first_scan_damaged(std::vector<std::uint8_t> jpeg) {
   return jpeg;
 }
 
-TEST(CostlyFiles, JpegsOfMoreScansThanAnyEncoderWritesAreRefused) {
+TEST(CostlyFiles, JpegsOfMoreScanWorkThanAnyEncoderWritesAreRefused) {
   using testing::ProgressiveJpeg;
+  constexpr const char* kPasses = "the JPEG's scans pass over its image more than 12 times, more than any encoder writes";
   struct Case {
     const char* name;
     std::function<void(const std::string&)> write;
-    bool published;
+    const char* refusal;  // nullptr: published
   };
   const Raster8 colour = gradient(96, 64, 3);
   const Raster8 grey = gradient(96, 64, 1);
+  const auto progressive = [](const Raster8& pixels, ProgressiveJpeg how) {
+    return [&pixels, how](const std::string& p) { testing::write_progressive_jpeg(p, pixels, how); };
+  };
   const Case cases[] = {
       // What encoders write: libjpeg's standard scripts (10 scans in colour, 6 in grey, 18 in
       // CMYK), at 4:2:0 and 4:4:4, with Huffman tables optimised for the image.
-      {"standard-420.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.subsampled = true}); }, true},
-      {"standard-444.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour); }, true},
-      {"optimised-420.jpg",
-       [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.subsampled = true, .optimized = true}); },
-       true},
-      {"optimised-grey.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, grey, {.optimized = true}); }, true},
-      {"standard-cmyk.jpg", [&](const std::string& p) { testing::write_cmyk_jpeg(p, colour, ProgressiveJpeg{}); }, true},
-      // The longest script cjpeg and jpegtran accept, and one scan more.
-      {"100-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 100}); }, true},
-      {"101-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 101}); }, false},
-      {"1000-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 1000}); }, false},
-      {"600-scans-grey.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, grey, {.scans = 600}); }, false},
-      // Counted before any scan is decoded, with restart markers inside the scans too.
+      {"standard-420.jpg", progressive(colour, {.subsampled = true}), nullptr},
+      {"standard-444.jpg", progressive(colour, {}), nullptr},
+      {"optimised-420.jpg", progressive(colour, {.subsampled = true, .optimized = true}), nullptr},
+      {"optimised-grey.jpg", progressive(grey, {.optimized = true}), nullptr},
+      {"standard-cmyk.jpg", [&](const std::string& p) { testing::write_cmyk_jpeg(p, colour, ProgressiveJpeg{}); }, nullptr},
+      // Scans that each cover one component: every scan of a grey image passes over all of its
+      // blocks, a scan of one colour component over a third of them (after one DC scan of all).
+      {"12-passes-grey.jpg", progressive(grey, {.scans = 12}), nullptr},
+      {"13-passes-grey.jpg", progressive(grey, {.scans = 13}), kPasses},
+      {"12-passes-444.jpg", progressive(colour, {.scans = 34}), nullptr},
+      {"12.3-passes-444.jpg", progressive(colour, {.scans = 35}), kPasses},
+      // The longest script cjpeg and jpegtran accept, and longer ones.
+      {"100-scans.jpg", progressive(colour, {.scans = 100}), kPasses},
+      {"1000-scans.jpg", progressive(colour, {.scans = 1000}), kPasses},
+      // Read from the markers before any scan is decoded, with restart markers inside the scans
+      // too.
       {"101-scans-first-damaged.jpg",
        [&](const std::string& p) {
          testing::write_progressive_jpeg(p, colour, {.scans = 101});
          testing::write_bytes(p, first_scan_damaged(testing::read_bytes(p)));
        },
-       false},
-      {"101-scans-restarts.jpg",
-       [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 101, .restarts = true}); }, false},
+       kPasses},
+      {"101-scans-restarts.jpg", progressive(colour, {.scans = 101, .restarts = true}), kPasses},
   };
   TempDir dir;
   for (const Case& c : cases) {
     const std::string path = (dir.path() / c.name).string();
     c.write(path);
     const auto result = process_photo(path, plain_preset(), nullptr);
-    if (c.published) {
+    if (c.refusal == nullptr) {
       EXPECT_TRUE(result.has_value()) << c.name << ": " << result.error().detail();
       continue;
     }
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_EQ(result.error().code(), ErrorCode::ImageDecodeFailed) << c.name;
-    EXPECT_EQ(result.error().detail(), "the JPEG has more than 100 scans, more than any encoder writes") << c.name;
+    EXPECT_EQ(result.error().detail(), c.refusal) << c.name;
   }
 }
 
