@@ -32,7 +32,7 @@
 # 8000x6000 4243x2829"), CONVERT (default 1; 0 leaves ImageMagick out), CACHE (fetched photos
 # and their references, default $BUILD/bench-photos), BOMBS_ONLY (1: the image bombs alone, no
 # photo set and no peer tool), APP1_FLOODS (the counts of tiny APP1 segments, default "80000
-# 1000000").
+# 1000000"), SCAN_TIMEOUT (seconds a scan-work case may take, default 600).
 # shellcheck disable=SC2046  # summaries are split into positional parameters on purpose
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -72,7 +72,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_SANITIZE=OFF \
   -DQUILLMERE_BUILD_SHELL=OFF >/dev/null
-cmake --build "$BUILD" --target quillmere-process-photo quillmere-bench-fit >/dev/null
+cmake --build "$BUILD" --target quillmere-process-photo quillmere-bench-fit quillmere-bench-scan-work >/dev/null
 OURS=$BUILD/quillmere-process-photo
 OURS_LOOP=$BUILD/quillmere-bench-fit
 c++ -O2 -o "$WORK/make_photo" "$ROOT/bench/imaging/make_photo.cpp" -ljpeg
@@ -403,3 +403,87 @@ for name in png-text-1m.png png-ztxt-1000.png png-unknown-1m.png png-exif-100k.p
   webp-anim-junk-1500k.webp tiff-tags-1000x1m.tif; do
   bomb "$WORK/$name"
 done
+
+# Scan work: progressive JPEGs of AC refinement scans that each pass over every block of a
+# component (make_floods.py jpeg-scans), as photos, as a logo and as the one strip of a TIFF;
+# those over the decoder's limits must fail at once, those within them decode inside their
+# estimate. Each line: time against the file's size, peak against the estimate.
+SCAN_TIMEOUT=${SCAN_TIMEOUT:-600}
+misses=0
+# scan_case FILE [PRESET [LABEL]]
+scan_case() {
+  file=$1
+  preset=${2:-$PRESET}
+  label=${3:-$(basename "$file")}
+  estimate=$("$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" --estimate 2>/dev/null) || estimate=-
+  start=$(date +%s%N)
+  if timeout "$SCAN_TIMEOUT" /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" \
+    >"$WORK/out" 2>&1; then
+    echo decoded >"$WORK/out"
+  fi
+  end=$(date +%s%N)
+  peak=$(( $(tail -n 1 "$WORK/rss" | grep -E '^[0-9]+$' || echo 0) * 1024 ))
+  estimate_mib=-
+  if [ "$estimate" != - ]; then
+    estimate_mib=$(( estimate / 1048576 ))
+    if [ "$(cat "$WORK/out")" = decoded ] && [ "$peak" -gt "$estimate" ]; then
+      misses=$((misses + 1))
+      echo "MISS: $label peaked at $(( peak / 1048576 )) MiB over its estimate of $estimate_mib MiB" >&2
+    fi
+  fi
+  printf '%-30s %10s %10s %9s %9s  %s\n' "$label" "$(wc -c <"$file")" "$(( (end - start) / 1000000 ))" \
+    "$(( peak / 1048576 ))" "$estimate_mib" "$(head -c 110 "$WORK/out")"
+}
+echo
+echo "Scan work (whole pipeline, all CPUs; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+printf '%-30s %10s %10s %9s %9s  %s\n' case bytes "wall ms" "peak MiB" "est MiB" result
+for spec in "23000 99" "23000 99 nodc" "23000 11" "15000 99 tiff" "15000 11 tiff" "23000 99 tiff" \
+  "8000 99 cmyk tiff" "2000 44 cmyk tiff"; do
+  # shellcheck disable=SC2086
+  set -- $spec
+  name="scans-$(echo "$spec" | tr ' ' '-')"
+  ext=jpg
+  case "$spec" in *tiff*) ext=tif ;; esac
+  # shellcheck disable=SC2086
+  $FLOODS jpeg-scans "$WORK/$name.$ext" $spec
+  scan_case "$WORK/$name.$ext"
+  rm -f "$WORK/$name.$ext"
+done
+$FLOODS jpeg-scans "$WORK/logo-scans.jpg" 15000 99 nodc
+scan_case "$WORK/photo.jpg" "$(echo "$PRESET" | sed "s|{\"kind\":\"text\",\"text\":\"Quillmere Studio\"}|{\"kind\":\"logo\",\"path\":\"$WORK/logo-scans.jpg\"}|")" \
+  "scans-15000-99-nodc-logo*"
+echo "* as the logo of a 1200 x 800 photo; bytes: the photo's, the logo is $(wc -c <"$WORK/logo-scans.jpg")"
+
+# What encoders write: their progressive output's passes over its blocks against the limit.
+echo
+echo "Encoders' progressive output against the scan limits"
+"$WORK/make_photo" "$WORK/enc.jpg" 3000 2000
+"$WORK/make_photo" "$WORK/enc-100mp.jpg" 12248 8168
+encoded="$WORK/enc.jpg"
+if command -v djpeg >/dev/null && command -v cjpeg >/dev/null && command -v jpegtran >/dev/null; then
+  djpeg -pnm "$WORK/enc.jpg" >"$WORK/enc.ppm"
+  djpeg -grayscale -pnm "$WORK/enc.jpg" >"$WORK/enc.pgm"
+  cjpeg -progressive -outfile "$WORK/cjpeg-420.jpg" "$WORK/enc.ppm"
+  cjpeg -progressive -sample 1x1 -outfile "$WORK/cjpeg-444.jpg" "$WORK/enc.ppm"
+  cjpeg -progressive -optimize -outfile "$WORK/cjpeg-grey.jpg" "$WORK/enc.pgm"
+  jpegtran -progressive -outfile "$WORK/jpegtran-420.jpg" "$WORK/enc.jpg"
+  jpegtran -progressive -outfile "$WORK/jpegtran-100mp.jpg" "$WORK/enc-100mp.jpg"
+  encoded="$encoded $WORK/cjpeg-420.jpg $WORK/cjpeg-444.jpg $WORK/cjpeg-grey.jpg $WORK/jpegtran-420.jpg $WORK/jpegtran-100mp.jpg"
+fi
+if command -v convert >/dev/null; then
+  convert "$WORK/enc.jpg" -interlace JPEG "$WORK/magick-420.jpg"
+  convert "$WORK/enc.jpg" -colorspace CMYK -interlace JPEG "$WORK/magick-cmyk.jpg"
+  encoded="$encoded $WORK/magick-420.jpg $WORK/magick-cmyk.jpg"
+fi
+if command -v vips >/dev/null; then
+  vips jpegsave "$WORK/enc.jpg" "$WORK/vips-444.jpg" --interlace --subsample-mode off
+  vips colourspace "$WORK/enc.jpg" "$WORK/enc-grey.v" b-w
+  vips jpegsave "$WORK/enc-grey.v" "$WORK/vips-grey.jpg" --interlace
+  encoded="$encoded $WORK/vips-444.jpg $WORK/vips-grey.jpg"
+fi
+# shellcheck disable=SC2086
+(cd "$WORK" && "$BUILD/quillmere-bench-scan-work" $(for f in $encoded; do basename "$f"; done))
+if [ "$misses" -gt 0 ]; then
+  echo "$misses scan-work case(s) peaked over their estimate" >&2
+  exit 1
+fi
