@@ -15,6 +15,12 @@ make_floods.py KIND OUT [ARGS...]
                                      with COUNT empty unknown chunks before its image
   tiff-tags OUT COUNT SIZE           a 64 x 64 grey TIFF whose first directory has COUNT
                                      unknown tags, each SIZE bytes long, all at one offset
+  jpeg-scans OUT SIDE SCANS [nodc] [cmyk] [tiff]
+                                     a progressive SIDE x SIDE JPEG, grey or CMYK, every block
+                                     zero: a DC scan of every component (a bit a block; none with
+                                     nodc), then SCANS AC refinement scans of one component each
+                                     (in turn), each passing over its blocks in end-of-band runs;
+                                     with tiff, the same stream as the one strip of a TIFF
 Files are written piece by piece, so a file of gigabytes needs no memory of its size.
 """
 import struct
@@ -194,6 +200,59 @@ def tiff_tags(out, count, size):
             left -= n
 
 
+def jpeg_segment(marker, data):
+    return b"\xff" + bytes([marker]) + struct.pack(">H", len(data) + 2) + data
+
+
+def huffman(table_class, codes):
+    """A DHT table 0 of (length, symbol) pairs in canonical order."""
+    counts = [0] * 16
+    for length, _ in codes:
+        counts[length - 1] += 1
+    return bytes([table_class << 4]) + bytes(counts) + bytes(s for _, s in codes)
+
+
+def entropy(pairs):
+    """(value, width) pairs, padded with one bits, 0xFF stuffed."""
+    acc, n, out = 0, 0, bytearray()
+    for value, width in pairs + [((1 << 7) - 1, 7)]:
+        acc, n = acc << width | value, n + width
+        while n >= 8:
+            n -= 8
+            out += b"\xff\x00" if acc >> n & 0xFF == 0xFF else bytes([acc >> n & 0xFF])
+            acc &= (1 << n) - 1
+    return bytes(out)
+
+
+def jpeg_scans(out, side, scans, dc, components, tiff):
+    blocks = ((side + 7) // 8) ** 2  # of each component, all sampled 1 x 1
+    # End-of-band runs of at most 32767 blocks: EOBr (a 4-bit code of value r) and r bits.
+    runs = [32767] * (blocks // 32767) + ([blocks % 32767] if blocks % 32767 else [])
+    ac = entropy([pair for run in runs for pair in ((run.bit_length() - 1, 4), (run - (1 << (run.bit_length() - 1)), run.bit_length() - 1))])
+    jpeg = bytearray(b"\xff\xd8" + jpeg_segment(0xDB, b"\x00" + bytes([1] * 64)))
+    jpeg += jpeg_segment(0xC2, struct.pack(">BHHB", 8, side, side, components) +
+                         b"".join(bytes([c + 1, 0x11, 0]) for c in range(components)))
+    jpeg += jpeg_segment(0xC4, huffman(0, [(1, 0x00)]) + huffman(1, [(4, r << 4) for r in range(15)]))
+    if dc:  # DC difference 0 in every block: one 0 bit each
+        header = bytes([components]) + b"".join(bytes([c + 1, 0]) for c in range(components)) + b"\x00\x00\x00"
+        bits = blocks * components
+        jpeg += jpeg_segment(0xDA, header) + bytes(bits // 8) + entropy([(0, bits % 8)])
+    for i in range(scans):
+        jpeg += jpeg_segment(0xDA, bytes([1, i % components + 1, 0x00, 1, 63, 0x10])) + ac
+    jpeg += b"\xff\xd9"
+    with open(out, "wb") as f:
+        if not tiff:
+            f.write(jpeg)
+            return
+        tags = [(256, 4, 1, side), (257, 4, 1, side), (258, 3, 1, 8), (259, 3, 1, 7),
+                (262, 3, 1, 5 if components == 4 else 1), (273, 4, 1, 8 + 2 + 12 * 9 + 4),
+                (277, 3, 1, components), (278, 4, 1, side), (279, 4, 1, len(jpeg))]
+        f.write(b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", len(tags)))
+        for tag, kind, n, value in tags:
+            f.write(struct.pack("<HHII", tag, kind, n, value))
+        f.write(struct.pack("<I", 0) + jpeg)
+
+
 def main(argv):
     kind, out, args = argv[1], argv[2], argv[3:]
     if kind == "jpeg-app1":
@@ -204,6 +263,8 @@ def main(argv):
         webp_chunks(out, int(args[0]), len(args) > 1 and args[1] == "animated")
     elif kind == "tiff-tags":
         tiff_tags(out, int(args[0]), int(args[1]))
+    elif kind == "jpeg-scans":
+        jpeg_scans(out, int(args[0]), int(args[1]), "nodc" not in args, 4 if "cmyk" in args else 1, "tiff" in args)
     else:
         sys.exit(f"unknown kind {kind}")
 

@@ -35,7 +35,7 @@
 # 8000x6000 4243x2829"), CONVERT (default 1; 0 leaves ImageMagick out), CACHE (fetched photos
 # and their references, default $BUILD/bench-photos), BOMBS_ONLY (1: the image bombs alone, no
 # photo set and no peer tool), APP1_FLOODS (the counts of tiny APP1 segments, default "80000
-# 1000000").
+# 1000000"), SCAN_TIMEOUT (seconds a scan-work case may take, default 600).
 # shellcheck disable=SC2046  # summaries are split into positional parameters on purpose
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -75,7 +75,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_SANITIZE=OFF \
   -DQUILLMERE_BUILD_SHELL=OFF >/dev/null
-cmake --build "$BUILD" --target quillmere-process-photo quillmere-bench-fit >/dev/null
+cmake --build "$BUILD" --target quillmere-process-photo quillmere-bench-fit quillmere-bench-scan-work >/dev/null
 OURS=$BUILD/quillmere-process-photo
 OURS_LOOP=$BUILD/quillmere-bench-fit
 c++ -O2 -o "$WORK/make_photo" "$ROOT/bench/imaging/make_photo.cpp" -ljpeg
@@ -354,7 +354,7 @@ open(f"{work}/many-scans.jpg", "wb").write(jpeg)
 PY
 
 # bomb FILE [PRESET [LABEL [SIZED]]]: one line of the table, with the bytes of SIZED (default
-# FILE). A photo that goes through says so, with the estimate of what its processing holds
+# FILE); BOMB_TIMEOUT (seconds) stops a run that takes longer. A photo that goes through says so, with the estimate of what its processing holds
 # (--estimate), and counts a miss when its peak RSS passes that estimate.
 misses=0
 bomb() {
@@ -362,8 +362,10 @@ bomb() {
   preset=${2:-$PRESET}
   label=${3:-$(basename "$file")}
   sized=${4:-$file}
+  rm -f "$WORK/rss"
   start=$(date +%s%N)
-  if /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" >"$WORK/out" 2>&1; then
+  if timeout "${BOMB_TIMEOUT:-0}" /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" \
+    >"$WORK/out" 2>&1; then
     end=$(date +%s%N)
     estimate=$("$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" --estimate)
     verdict=""
@@ -372,8 +374,9 @@ bomb() {
   else
     end=$(date +%s%N)
   fi
+  peak_kib=$(tail -n 1 "$WORK/rss" 2>/dev/null | grep -E '^[0-9]+$' || echo 0)
   printf '%-26s %12s %10s %10.1f  %s\n' "$label" "$(wc -c <"$sized")" "$(( (end - start) / 1000000 ))" \
-    "$(echo "$(tail -n 1 "$WORK/rss") / 1024" | bc -l)" "$(head -c 140 "$WORK/out")"
+    "$(echo "$peak_kib / 1024" | bc -l)" "$(head -c 140 "$WORK/out")"
 }
 
 printf '%-26s %12s %10s %10s  %s\n' bomb bytes "wall ms" "peak MiB" result
@@ -429,6 +432,59 @@ if [ -f "$big_exif" ]; then
   bomb "$WORK/photo.jpg" "$(logo "$big_exif")" "png-exif-2147483647.png*" "$big_exif"
 fi
 echo "* as the logo of a 1200 x 800 photo ($(wc -c <"$WORK/photo.jpg") bytes); bytes: the logo's"
+
+# Scan work: progressive JPEGs of AC refinement scans that each pass over every block of a
+# component (make_floods.py jpeg-scans), as photos, as a logo and as the one strip of a TIFF;
+# those over the decoder's limits must fail at once, those within them decode inside their
+# estimate. Each line: time against the file's size, peak against the estimate.
+echo
+echo "Scan work (whole pipeline, all CPUs; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+printf '%-26s %12s %10s %10s  %s\n' case bytes "wall ms" "peak MiB" result
+for spec in "23000 99" "23000 99 nodc" "23000 11" "15000 99 tiff" "15000 11 tiff" "23000 99 tiff" \
+  "8000 99 cmyk tiff" "2000 44 cmyk tiff"; do
+  # shellcheck disable=SC2086
+  set -- $spec
+  name="scans-$(echo "$spec" | tr ' ' '-')"
+  ext=jpg
+  case "$spec" in *tiff*) ext=tif ;; esac
+  # shellcheck disable=SC2086
+  $FLOODS jpeg-scans "$WORK/$name.$ext" $spec
+  BOMB_TIMEOUT=${SCAN_TIMEOUT:-600} bomb "$WORK/$name.$ext"
+  rm -f "$WORK/$name.$ext"
+done
+$FLOODS jpeg-scans "$WORK/logo-scans.jpg" 15000 99 nodc
+BOMB_TIMEOUT=${SCAN_TIMEOUT:-600} bomb "$WORK/photo.jpg" "$(logo "$WORK/logo-scans.jpg")" "scans-15000-99-nodc-logo*" \
+  "$WORK/logo-scans.jpg"
+
+# What encoders write: their progressive output's passes over its blocks against the limit.
+echo
+echo "Encoders' progressive output against the scan limits"
+"$WORK/make_photo" "$WORK/enc.jpg" 3000 2000
+"$WORK/make_photo" "$WORK/enc-100mp.jpg" 12248 8168
+encoded="$WORK/enc.jpg"
+if command -v djpeg >/dev/null && command -v cjpeg >/dev/null && command -v jpegtran >/dev/null; then
+  djpeg -pnm "$WORK/enc.jpg" >"$WORK/enc.ppm"
+  djpeg -grayscale -pnm "$WORK/enc.jpg" >"$WORK/enc.pgm"
+  cjpeg -progressive -outfile "$WORK/cjpeg-420.jpg" "$WORK/enc.ppm"
+  cjpeg -progressive -sample 1x1 -outfile "$WORK/cjpeg-444.jpg" "$WORK/enc.ppm"
+  cjpeg -progressive -optimize -outfile "$WORK/cjpeg-grey.jpg" "$WORK/enc.pgm"
+  jpegtran -progressive -outfile "$WORK/jpegtran-420.jpg" "$WORK/enc.jpg"
+  jpegtran -progressive -outfile "$WORK/jpegtran-100mp.jpg" "$WORK/enc-100mp.jpg"
+  encoded="$encoded $WORK/cjpeg-420.jpg $WORK/cjpeg-444.jpg $WORK/cjpeg-grey.jpg $WORK/jpegtran-420.jpg $WORK/jpegtran-100mp.jpg"
+fi
+if command -v convert >/dev/null; then
+  convert "$WORK/enc.jpg" -interlace JPEG "$WORK/magick-420.jpg"
+  convert "$WORK/enc.jpg" -colorspace CMYK -interlace JPEG "$WORK/magick-cmyk.jpg"
+  encoded="$encoded $WORK/magick-420.jpg $WORK/magick-cmyk.jpg"
+fi
+if command -v vips >/dev/null; then
+  vips jpegsave "$WORK/enc.jpg" "$WORK/vips-444.jpg" --interlace --subsample-mode off
+  vips colourspace "$WORK/enc.jpg" "$WORK/enc-grey.v" b-w
+  vips jpegsave "$WORK/enc-grey.v" "$WORK/vips-grey.jpg" --interlace
+  encoded="$encoded $WORK/vips-444.jpg $WORK/vips-grey.jpg"
+fi
+# shellcheck disable=SC2086
+(cd "$WORK" && "$BUILD/quillmere-bench-scan-work" $(for f in $encoded; do basename "$f"; done))
 if [ "$misses" -gt 0 ]; then
   echo "$misses photos peaked above their estimate" >&2
   exit 1

@@ -9,7 +9,8 @@
 #include "imaging/jpeg_errors.hpp"
 #include "imaging/decode_reduction.hpp"
 #include "imaging/jpeg_exif_segment.hpp"
-#include "imaging/jpeg_scan_count.hpp"
+#include "imaging/jpeg_frame.hpp"
+#include "imaging/jpeg_scan_limits.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -35,14 +36,6 @@ void on_message(j_common_ptr info, int level) {
   if (level < 0 && is_damage(info->err->msg_code)) jpeg::fail(info);
 }
 
-// Every scan of a multi-scan file is a pass over all of its components' blocks, so a file of
-// thousands of tiny scans takes minutes to decode. The most scans a real encoder writes: 10
-// for libjpeg's standard colour script, 2 + 4 per component for its other scripts (18 for
-// CMYK), a few for other encoders; cjpeg and jpegtran refuse a custom script of more than 100.
-// A file is refused from a count of its markers, before its first scan is decoded.
-constexpr std::uint32_t kMaxScans = 100;
-constexpr const char* kTooManyScans = "the JPEG has more than 100 scans, more than any encoder writes";
-
 struct Decompressor {
   jpeg_decompress_struct info{};
   ErrorState errors;
@@ -62,26 +55,16 @@ struct Decompressor {
   std::unexpected<std::string> failure() const { return std::unexpected(std::string(errors.message)); }
 };
 
-// The whole-image coefficient arrays of a multi-scan decode: one 64-coefficient block per
-// 8 x 8 samples of each component, its block counts rounded up to whole MCUs as libjpeg
-// allocates them. Valid once the header is read.
-std::uint64_t coefficient_bytes(const jpeg_decompress_struct& info) noexcept {
-  std::uint64_t total = 0;
+// The frame of a file whose header is read.
+JpegFrame frame_of(const jpeg_decompress_struct& info) {
+  JpegFrame frame{info.image_width, info.image_height, info.progressive_mode != 0, {}};
   for (int c = 0; c < info.num_components; ++c) {
     const jpeg_component_info& component = info.comp_info[c];
-    const auto round_up = [](std::uint64_t n, std::uint64_t step) { return (n + step - 1) / step * step; };
-    const std::uint64_t columns = round_up(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor));
-    const std::uint64_t rows = round_up(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor));
-    total += columns * rows * sizeof(JBLOCK);
+    frame.components.push_back({static_cast<std::uint8_t>(component.component_id),
+                                static_cast<std::uint8_t>(component.h_samp_factor),
+                                static_cast<std::uint8_t>(component.v_samp_factor)});
   }
-  return total;
-}
-
-// libjpeg's own working memory besides those arrays: its tables, and for each component a few
-// rows of blocks across the stored width (under 16 bytes per sample of a row, measured, plus
-// about 20 KB).
-std::uint64_t library_bytes(const jpeg_decompress_struct& info) noexcept {
-  return std::uint64_t{info.image_width} * static_cast<std::uint64_t>(info.num_components) * 16 + 64 * 1024;
+  return frame;
 }
 
 std::uint8_t cmyk_channel(unsigned ink, unsigned black, bool inverted) noexcept {
@@ -108,9 +91,11 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
     jpeg_read_header(&info, TRUE);
   });
   if (!ok) return jpeg.failure();
-  // A file whose first scan holds every component is decoded in one pass, its first scan alone.
-  if (jpeg_has_multiple_scans(&info) && count_jpeg_scans(file, kMaxScans) > kMaxScans) {
-    return std::unexpected(std::string(kTooManyScans));
+  // A file whose first scan holds every component is decoded in one pass, its first scan alone;
+  // the scans of any other are held to their limits before the first is decoded.
+  const bool multiple_scans = jpeg_has_multiple_scans(&info) != 0;
+  if (multiple_scans) {
+    if (auto refusal = jpeg_scan_refusal(read_jpeg_scan_work(::fileno(file)))) return std::unexpected(*refusal);
   }
 
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -127,9 +112,8 @@ DecodeResult decode_jpeg(std::FILE* file, DecodeOptions options, MemoryBudget& b
   });
   if (!ok) return jpeg.failure();
   // Admitted by the stored size's pixels, whatever the reduction. The working memory: the CMYK
-  // row, libjpeg's own and for a file of several scans (progressive) the whole-image
-  // coefficient arrays it keeps until the last scan; libjpeg may take up to its limit.
-  const std::uint64_t library = library_bytes(info) + (jpeg_has_multiple_scans(&info) ? coefficient_bytes(info) : 0);
+  // row and libjpeg's own; libjpeg may take up to its limit.
+  const std::uint64_t library = jpeg_working_bytes(frame_of(info), multiple_scans);
   const std::uint64_t cmyk_row_bytes = cmyk ? std::uint64_t{info.output_width} * 4 : 0;
   const DecodePlan plan{info.image_width, info.image_height, channels,
                         std::uint64_t{info.output_width} * info.output_height * channels, cmyk_row_bytes + library};

@@ -14,6 +14,7 @@
 
 #include "imaging/codecs.hpp"
 #include "imaging/file_size.hpp"
+#include "imaging/tiff_jpeg_strips.hpp"
 #include "imaging/tiff_tag_bytes.hpp"
 
 namespace quillmere::imaging::codecs {
@@ -230,6 +231,9 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
                       (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT &&
                       (samples == colour_samples || (samples == colour_samples + 1 && extra_count == 1));
   const Orientation orientation = orientation_from_tag(orientation_tag);
+  // What libjpeg holds while it decodes a JPEG strip or tile, besides libtiff's buffers.
+  const auto jpeg_working = tiff_jpeg_working_bytes(tiff.get(), file);
+  if (!jpeg_working) return std::unexpected(jpeg_working.error());
 
   // libtiff holds the tags while the image is read, besides its blocks.
   std::expected<Image, std::string> image;
@@ -238,7 +242,7 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
     const std::uint64_t bytes_per_pixel = std::uint64_t{channels} * (bits / 8U);
     // Strips are decoded straight into the pixels; a tile goes through a buffer of its own.
     const std::uint64_t working =
-        raw_block_bytes(tiff.get(), file) + (TIFFIsTiled(tiff.get()) != 0 ? block_bytes(tiff.get()) : 0);
+        raw_block_bytes(tiff.get(), file) + (TIFFIsTiled(tiff.get()) != 0 ? block_bytes(tiff.get()) : 0) + *jpeg_working;
     if (auto too_large = budget.admit(
             {width, height, bytes_per_pixel, std::uint64_t{width} * height * bytes_per_pixel, working, tags_held})) {
       return std::unexpected(*too_large);
@@ -248,7 +252,8 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
                        : read_direct<std::uint8_t>(tiff.get(), messages, width, height, channels, associated);
   } else {
     image = read_converted(tiff.get(), messages, width, height,
-                           raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()), tags_held, budget);
+                           raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()) + *jpeg_working, tags_held,
+                           budget);
   }
   if (!image) return std::unexpected(image.error());
   return DecodedImage{std::move(*image), orientation};

@@ -569,5 +569,101 @@ TEST(MetadataFloods, TiffTagsHoldingMoreThanTheFileAreRefused) {
   }
 }
 
+// JPEG streams in TIFF strips: libtiff decodes each with libjpeg, which keeps a progressive
+// strip's coefficients whole (128 bytes a block) and passes over its blocks once per scan.
+
+// A TIFF of one strip holding `jpeg` (compression 7): grey, or CMYK (separated, 4 samples).
+std::vector<std::uint8_t> tiff_of_jpeg_strip(std::uint32_t width, std::uint32_t height, bool cmyk,
+                                             const std::vector<std::uint8_t>& jpeg) {
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  const std::vector<Entry> tags = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},
+                                   {259, 3, 1, 7},     {262, 3, 1, cmyk ? 5U : 1U},
+                                   {273, 4, 1, 8 + 2 + 12 * 9 + 4}, {277, 3, 1, cmyk ? 4U : 1U},
+                                   {278, 4, 1, height}, {279, 4, 1, static_cast<std::uint32_t>(jpeg.size())}};
+  std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto le = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  le(static_cast<std::uint32_t>(tags.size()), 2);
+  for (const Entry& e : tags) {
+    le(e.tag, 2);
+    le(e.type, 2);
+    le(e.count, 4);
+    le(e.value, 4);
+  }
+  le(0, 4);
+  out.insert(out.end(), jpeg.begin(), jpeg.end());
+  return out;
+}
+
+Raster8 noise(std::uint32_t width, std::uint32_t height, std::uint8_t channels) {
+  Raster8 raster(width, height, channels);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& sample : raster.samples()) sample = static_cast<std::uint8_t>((state = state * 1103515245U + 12345U) >> 24U);
+  return raster;
+}
+
+TEST(JpegScanWork, AProgressiveJpegTiffStripIsChargedWhatLibjpegHolds) {
+  // Standard progressive scripts in one strip: the decode's heap peak stays within what its plan
+  // charges (pixels, working memory, tags), the strip's whole coefficient arrays included.
+  struct Case {
+    const char* name;
+    bool cmyk;
+    std::uint32_t side;
+  };
+  const Case cases[] = {{"grey.tif", false, 2048}, {"cmyk.tif", true, 1024}};
+  TempDir dir;
+  for (const Case& c : cases) {
+    const auto jpeg_path = dir.path() / "strip.jpg";
+    if (c.cmyk) {
+      testing::write_cmyk_jpeg(jpeg_path, noise(c.side, c.side, 3), testing::ProgressiveJpeg{});
+    } else {
+      testing::write_progressive_jpeg(jpeg_path, noise(c.side, c.side, 1));
+    }
+    const auto path = (dir.path() / c.name).string();
+    testing::write_bytes(path, tiff_of_jpeg_strip(c.side, c.side, c.cmyk, testing::read_bytes(jpeg_path)));
+    DecodePlan plan;
+    MemoryBudget budget(kMaxDecodeBytes, [&](const DecodePlan& p) -> std::optional<std::string> {
+      plan = p;
+      return std::nullopt;
+    });
+    std::expected<DecodedImage, std::string> decoded = std::unexpected(std::string());
+    const std::int64_t peak = peak_growth([&] { decoded = decode_image_file(path, {}, budget); });
+    ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
+    EXPECT_EQ(decoded->image.width(), c.side) << c.name;
+    const std::uint64_t charged = plan.pixel_bytes + plan.working_bytes + plan.metadata_bytes;
+    EXPECT_GE(static_cast<std::int64_t>(charged), peak) << c.name << ": charged " << charged;
+  }
+}
+
+TEST(JpegScanWork, ScansOverTheWorkLimitAreRefusedBeforeDecoding) {
+  // 13 scans over a 2048 x 2048 grey image, each covering every block: 13 passes, one more than
+  // the limit, far under 100 scans. Refused from the markers, as a .jpg and as a TIFF strip,
+  // before libjpeg allocates its 8 MiB of coefficients or the 4 MiB of pixels; 12 passes decode.
+  TempDir dir;
+  for (const int scans : {12, 13}) {
+    const auto jpeg_path = dir.path() / ("scans-" + std::to_string(scans) + ".jpg");
+    testing::write_progressive_jpeg(jpeg_path, noise(2048, 2048, 1), {.scans = scans});
+    const auto tiff_path = dir.path() / ("scans-" + std::to_string(scans) + ".tif");
+    testing::write_bytes(tiff_path, tiff_of_jpeg_strip(2048, 2048, false, testing::read_bytes(jpeg_path)));
+    for (const auto& path : {jpeg_path, tiff_path}) {
+      const std::string label = path.filename().string();
+      std::expected<DecodedImage, std::string> decoded = std::unexpected(std::string());
+      const std::int64_t peak = peak_growth([&] { decoded = decode_image_file(path.string()); });
+      if (scans == 12) {
+        EXPECT_TRUE(decoded.has_value()) << label << ": " << decoded.error();
+        continue;
+      }
+      ASSERT_FALSE(decoded.has_value()) << label;
+      EXPECT_NE(decoded.error().find("the JPEG's scans pass over its image more than 12 times"), std::string::npos)
+          << label << ": " << decoded.error();
+      EXPECT_LT(peak, kMiB) << label;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmere::imaging

@@ -62,52 +62,95 @@ std::vector<std::uint8_t> first_scan_damaged(std::vector<std::uint8_t> jpeg) {
   return jpeg;
 }
 
-TEST(CostlyFiles, JpegsOfMoreScansThanAnyEncoderWritesAreRefused) {
+// A 64 x 64 progressive JPEG whose first component is sampled 4 x 2 and the two others 1 x 1,
+// every block zero: a DC scan of all three, then `scans` AC scans of the third component, its
+// 8 blocks (a tenth of the image's) in one end-of-band run each.
+std::vector<std::uint8_t> chroma_scans_jpeg(int scans) {
+  std::vector<std::uint8_t> out = {0xFF, 0xD8};
+  const auto segment = [&](std::uint8_t marker, const std::vector<std::uint8_t>& data) {
+    out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>((data.size() + 2) >> 8U),
+                           static_cast<std::uint8_t>(data.size() + 2)});
+    out.insert(out.end(), data.begin(), data.end());
+  };
+  std::vector<std::uint8_t> quant(65, 1);
+  quant[0] = 0;
+  segment(0xDB, quant);
+  segment(0xC2, {8, 0, 64, 0, 64, 3, 1, 0x42, 0, 2, 0x11, 0, 3, 0x11, 0});
+  // DC: one code of length 1 (difference 0); AC: one code of length 1, EOB3 (a run of 8).
+  std::vector<std::uint8_t> tables = {0x00, 1};
+  tables.insert(tables.end(), 15, 0);
+  tables.push_back(0x00);
+  tables.push_back(0x10);
+  tables.push_back(1);
+  tables.insert(tables.end(), 15, 0);
+  tables.push_back(0x30);
+  segment(0xC4, tables);
+  segment(0xDA, {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 0, 0});
+  out.insert(out.end(), 10, 0x00);  // 8 MCUs of 10 blocks, a 0 bit each
+  for (int i = 0; i < scans; ++i) {
+    segment(0xDA, {1, 3, 0x00, 1, 63, 0x00});
+    out.push_back(0x0F);  // 0, then 000 for the run's extra bits, then one bits
+  }
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+TEST(CostlyFiles, JpegsOfMoreScanWorkThanAnyEncoderWritesAreRefused) {
   using testing::ProgressiveJpeg;
+  constexpr const char* kPasses = "the JPEG's scans pass over its image more than 12 times, more than any encoder writes";
   struct Case {
     const char* name;
     std::function<void(const std::string&)> write;
-    bool published;
+    const char* refusal;  // nullptr: published
   };
   const Raster8 colour = gradient(96, 64, 3);
   const Raster8 grey = gradient(96, 64, 1);
+  const auto progressive = [](const Raster8& pixels, ProgressiveJpeg how) {
+    return [&pixels, how](const std::string& p) { testing::write_progressive_jpeg(p, pixels, how); };
+  };
   const Case cases[] = {
       // What encoders write: libjpeg's standard scripts (10 scans in colour, 6 in grey, 18 in
       // CMYK), at 4:2:0 and 4:4:4, with Huffman tables optimised for the image.
-      {"standard-420.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.subsampled = true}); }, true},
-      {"standard-444.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour); }, true},
-      {"optimised-420.jpg",
-       [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.subsampled = true, .optimized = true}); },
-       true},
-      {"optimised-grey.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, grey, {.optimized = true}); }, true},
-      {"standard-cmyk.jpg", [&](const std::string& p) { testing::write_cmyk_jpeg(p, colour, ProgressiveJpeg{}); }, true},
-      // The longest script cjpeg and jpegtran accept, and one scan more.
-      {"100-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 100}); }, true},
-      {"101-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 101}); }, false},
-      {"1000-scans.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 1000}); }, false},
-      {"600-scans-grey.jpg", [&](const std::string& p) { testing::write_progressive_jpeg(p, grey, {.scans = 600}); }, false},
-      // Counted before any scan is decoded, with restart markers inside the scans too.
+      {"standard-420.jpg", progressive(colour, {.subsampled = true}), nullptr},
+      {"standard-444.jpg", progressive(colour, {}), nullptr},
+      {"optimised-420.jpg", progressive(colour, {.subsampled = true, .optimized = true}), nullptr},
+      {"optimised-grey.jpg", progressive(grey, {.optimized = true}), nullptr},
+      {"standard-cmyk.jpg", [&](const std::string& p) { testing::write_cmyk_jpeg(p, colour, ProgressiveJpeg{}); }, nullptr},
+      // Scans that each cover one component: every scan of a grey image passes over all of its
+      // blocks, a scan of one colour component over a third of them (after one DC scan of all).
+      {"12-passes-grey.jpg", progressive(grey, {.scans = 12}), nullptr},
+      {"13-passes-grey.jpg", progressive(grey, {.scans = 13}), kPasses},
+      {"12-passes-444.jpg", progressive(colour, {.scans = 34}), nullptr},
+      {"12.3-passes-444.jpg", progressive(colour, {.scans = 35}), kPasses},
+      // The longest script cjpeg and jpegtran accept, and longer ones.
+      {"100-scans.jpg", progressive(colour, {.scans = 100}), kPasses},
+      {"1000-scans.jpg", progressive(colour, {.scans = 1000}), kPasses},
+      // Scans over a tenth of the image: within 12 passes, but not past 100 scans.
+      {"100-scans-chroma.jpg", [](const std::string& p) { testing::write_bytes(p, chroma_scans_jpeg(99)); }, nullptr},
+      {"101-scans-chroma.jpg", [](const std::string& p) { testing::write_bytes(p, chroma_scans_jpeg(100)); },
+       "the JPEG has more than 100 scans, more than any encoder writes"},
+      // Read from the markers before any scan is decoded, with restart markers inside the scans
+      // too.
       {"101-scans-first-damaged.jpg",
        [&](const std::string& p) {
          testing::write_progressive_jpeg(p, colour, {.scans = 101});
          testing::write_bytes(p, first_scan_damaged(testing::read_bytes(p)));
        },
-       false},
-      {"101-scans-restarts.jpg",
-       [&](const std::string& p) { testing::write_progressive_jpeg(p, colour, {.scans = 101, .restarts = true}); }, false},
+       kPasses},
+      {"101-scans-restarts.jpg", progressive(colour, {.scans = 101, .restarts = true}), kPasses},
   };
   TempDir dir;
   for (const Case& c : cases) {
     const std::string path = (dir.path() / c.name).string();
     c.write(path);
     const auto result = process_photo(path, plain_preset(), nullptr);
-    if (c.published) {
+    if (c.refusal == nullptr) {
       EXPECT_TRUE(result.has_value()) << c.name << ": " << result.error().detail();
       continue;
     }
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_EQ(result.error().code(), ErrorCode::ImageDecodeFailed) << c.name;
-    EXPECT_EQ(result.error().detail(), "the JPEG has more than 100 scans, more than any encoder writes") << c.name;
+    EXPECT_EQ(result.error().detail(), c.refusal) << c.name;
   }
 }
 
