@@ -95,14 +95,14 @@ TEST(FaceSearchMemory, LogoEstimatesCoverTheirMeasuredPeaks) {
     const char* name;
     imaging::DecodePlan logo;
     imaging::Size photo;         // fitted, RGB
-    std::uint64_t measured_kib;  // the highest of three runs, on 8 threads
+    std::uint64_t measured_kib;  // the highest of three runs on 8 threads, with the app's allocator
   };
   constexpr std::uint64_t kSide16 = 11585;
   const Case cases[] = {
       {"16-bit grey+alpha 11585^2, scale 1, auto, on 1200x800",
        {kSide16, kSide16, 4, kSide16 * kSide16 * 4, kSide16 * 8 + kSide16 * 16 + 64 * 1024},
        {1200, 800},
-       824012},
+       819844},
   };
   for (const Case& c : cases) {
     const imaging::Size mark =

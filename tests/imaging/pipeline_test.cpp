@@ -379,7 +379,7 @@ TEST(PhotoMemory, ALogosEstimateIsTheSameOnAnyThreadCount) {
   };
   const Case cases[] = {
       {"24 MP, 11500^2 16-bit grey logo at its size", photo_24mp, logo_preset(logo_11500, 0)},
-      {"151 MP fitted to 2048, 16384^2 16-bit grey logo", photo_151mp, logo_preset(logo_16384, 2048, 0.5F)},
+      {"151 MP fitted to 2048, 16384^2 16-bit grey logo", photo_151mp, logo_preset(logo_16384, 2048)},
   };
   for (const Case& c : cases) {
     const auto one = estimated_peak_bytes(c.photo.string(), c.preset, nullptr, {.threads = Threads{1}});
