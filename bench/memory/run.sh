@@ -50,6 +50,16 @@ expect() {
   fi
 }
 
+# expect_size FILE WIDTH HEIGHT: stops the bench unless vipsheader reads that size from FILE's
+# header (`file` prints a JPEG's width as a signed 16-bit number).
+expect_size() {
+  size="$(vipsheader -f width "$1")x$(vipsheader -f height "$1")"
+  if [ "$size" != "$2x$3" ]; then
+    echo "generated $(basename "$1") is not what its name says: $size, expected $2x$3" >&2
+    exit 2
+  fi
+}
+
 # photo NAME KIND WIDTH HEIGHT: $WORK/NAME, a photo-like image of KIND (jpeg, progressive,
 # grey, cmyk, png16) made of a tile of at most 20 MP repeated across and down.
 photo() {
@@ -67,12 +77,13 @@ photo() {
   esac
   rm -f "$WORK/tile.jpg" "$WORK/whole.v" "$WORK/exact.v"
   case $2 in
-    jpeg) expect "$WORK/$1" "baseline, precision 8, $3x$4, components 3" ;;
-    progressive) expect "$WORK/$1" "progressive, precision 8, $3x$4, components 3" ;;
-    grey) expect "$WORK/$1" "baseline, precision 8, $3x$4, components 1" ;;
-    cmyk) expect "$WORK/$1" "precision 8, $3x$4, components 4" ;;
+    jpeg) expect "$WORK/$1" "baseline, precision 8, [-0-9]+x[-0-9]+, components 3" ;;
+    progressive) expect "$WORK/$1" "progressive, precision 8, [-0-9]+x[-0-9]+, components 3" ;;
+    grey) expect "$WORK/$1" "baseline, precision 8, [-0-9]+x[-0-9]+, components 1" ;;
+    cmyk) expect "$WORK/$1" "precision 8, [-0-9]+x[-0-9]+, components 4" ;;
     png16) expect "$WORK/$1" "^PNG image data, $3 x $4, 16-bit/color RGB," ;;
   esac
+  expect_size "$WORK/$1" "$3" "$4"
 }
 
 # faces NAME KIND SIDE [FACE [GAP]]: $WORK/NAME, SIDE x SIDE of KIND (jpeg, grey) tiled with
@@ -95,9 +106,10 @@ faces() {
   esac
   rm -f "$WORK/face.v" "$WORK/small.v" "$WORK/tile.v" "$WORK/whole.v" "$WORK/exact.v"
   case $2 in
-    jpeg) expect "$WORK/$1" "baseline, precision 8, $3x$3, components 3" ;;
-    grey) expect "$WORK/$1" "baseline, precision 8, $3x$3, components 1" ;;
+    jpeg) expect "$WORK/$1" "baseline, precision 8, [-0-9]+x[-0-9]+, components 3" ;;
+    grey) expect "$WORK/$1" "baseline, precision 8, [-0-9]+x[-0-9]+, components 1" ;;
   esac
+  expect_size "$WORK/$1" "$3" "$3"
 }
 
 # room BYTES: stops the bench unless $WORK's file system has room for BYTES twice over.

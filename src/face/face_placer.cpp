@@ -13,12 +13,12 @@ imaging::MarkChooser FacePlacer::study(const imaging::Image& fitted, Threads thr
   std::vector<FaceBox> faces;
   {
     const std::vector<std::uint8_t> grey = imaging::to_luma8(fitted);
-    faces = detect_faces(detector_, GreyImage{grey, static_cast<int>(fitted.width()), static_cast<int>(fitted.height())},
-                         threads);
+    const GreyImage image{grey, static_cast<int>(fitted.width()), static_cast<int>(fitted.height())};
+    faces = detect_faces(detector_, image, threads);
   }
   // The search's grey copy and candidates are freed by now, but the allocator keeps freed memory
-  // resident for reuse until asked: handed back here, the search holds what memory() states it
-  // holds while it studies only while it studies, not beside the photo's RGBA copy.
+  // resident until asked to hand it back. Handed back here, what the search held while it ran
+  // (memory().studying) is not still held beside the photo's RGBA copy, the mark and the JPEG.
   release_freed_memory();
   if (faces.empty()) return {};  // nothing to avoid: placed like `random`
   return [faces = std::move(faces)](const imaging::PlacementRequest& request) {

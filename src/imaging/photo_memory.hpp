@@ -28,8 +28,8 @@ struct PhotoWork {
 // of its stages, each holding what the pipeline holds together at that point (the decode with
 // its working memory, and the copy fitted beside it with the fit's; the fitted photo and its
 // upright copy; the fitted photo and the placer's study of it; the fitted photo, its RGBA copy
-// and the mark; the RGBA photo and its JPEG). What the placer keeps after its study is held through the stages
-// that follow it.
+// and the mark; the RGBA photo and its JPEG). What the placer keeps after its study is held
+// through the stages that follow it.
 std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) noexcept;
 
 // nullopt when the photo's peak is within `limit`; otherwise the refusal naming the photo's
