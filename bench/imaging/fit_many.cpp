@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/app_error.hpp"
+#include "core/memory_reuse.hpp"
 #include "core/parallel_for.hpp"
 #include "core/worker_pool.hpp"
 #include "imaging/photo_pipeline.hpp"
@@ -46,6 +47,7 @@ bool fit_one(const std::string& photo, const std::filesystem::path& out,
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmere::reuse_freed_memory();  // as the app: the peaks measured here are the app's
   if (argc < 3) {
     std::cerr << "usage: quillmere-bench-fit OUT_DIR PHOTO...\n";
     return 2;

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Runs one publish through the headless harness and prints its memory as one line:
-"PEAK_KIB FLOOR_FIRST_KIB FLOOR_MAX_KIB": the process peak RSS, and the resident size sampled
-as each photo but the last was reported uploaded (the floor between photos) after the first
-photo and at its largest.
-Usage: publish_peak.py INVOKE ARGS_JSON. Exits 1 when the publish is not resolved."""
+"PEAK_KIB FLOOR_FIRST_KIB FLOOR_MAX_KIB OUTCOME": the process peak RSS, the resident size
+sampled as each photo but the last was reported uploaded (the floor between photos) after the
+first photo and at its largest, and "resolved" or the code of the error that rejected it.
+Usage: publish_peak.py INVOKE ARGS_JSON. Exits 1 when the harness neither resolves nor
+rejects the call."""
+import json
 import os
 import subprocess
 import sys
@@ -27,11 +29,17 @@ def main():
         if line.startswith("event ") and '"photoUploaded"' in line:
             floors.append(resident_kib(child.pid))
     _, status, usage = os.wait4(child.pid, 0)
-    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0 or not last.startswith("resolve "):
+    code = os.WEXITSTATUS(status) if os.WIFEXITED(status) else -1
+    if code == 0 and last.startswith("resolve "):
+        outcome = "resolved"
+    elif code == 1 and last.startswith("reject "):
+        rejection = json.loads(last[len("reject "):])
+        outcome = rejection.get("code", "rejected") if isinstance(rejection, dict) else "rejected"
+    else:
         sys.stderr.write(f"publish failed: {last.strip()}\n")
         return 1
     between = floors[:-1] or [0]
-    print(usage.ru_maxrss, between[0], max(between))
+    print(usage.ru_maxrss, between[0], max(between), outcome)
     return 0
 
 

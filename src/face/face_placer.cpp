@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/memory_reuse.hpp"
 #include "face/face_avoiding_placement.hpp"
 #include "face/face_service.hpp"
 #include "imaging/image.hpp"
@@ -9,9 +10,16 @@
 namespace quillmere::face {
 
 imaging::MarkChooser FacePlacer::study(const imaging::Image& fitted, Threads threads) {
-  const std::vector<std::uint8_t> grey = imaging::to_luma8(fitted);
-  std::vector<FaceBox> faces = detect_faces(
-      detector_, GreyImage{grey, static_cast<int>(fitted.width()), static_cast<int>(fitted.height())}, threads);
+  std::vector<FaceBox> faces;
+  {
+    const std::vector<std::uint8_t> grey = imaging::to_luma8(fitted);
+    const GreyImage image{grey, static_cast<int>(fitted.width()), static_cast<int>(fitted.height())};
+    faces = detect_faces(detector_, image, threads);
+  }
+  // The search's grey copy and candidates are freed by now, but the allocator keeps freed memory
+  // resident until asked to hand it back. Handed back here, what the search held while it ran
+  // (memory().studying) is not still held beside the photo's RGBA copy, the mark and the JPEG.
+  release_freed_memory();
   if (faces.empty()) return {};  // nothing to avoid: placed like `random`
   return [faces = std::move(faces)](const imaging::PlacementRequest& request) {
     imaging::ThreadRandom random;

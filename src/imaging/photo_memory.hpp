@@ -26,10 +26,10 @@ struct PhotoWork {
 
 // The most a photo's processing holds at once, estimated from its decoder's plan: the largest
 // of its stages, each holding what the pipeline holds together at that point (the decode with
-// its working memory and the copy fitted beside it; the fitted photo and its upright copy; the
-// fitted photo and the placer's study of it; the fitted photo, its RGBA copy and the mark; the
-// RGBA photo and its JPEG). What the placer keeps after its study is held through the stages
-// that follow it.
+// its working memory, and the copy fitted beside it with the fit's; the fitted photo and its
+// upright copy; the fitted photo and the placer's study of it; the fitted photo, its RGBA copy
+// and the mark; the RGBA photo and its JPEG). What the placer keeps after its study is held
+// through the stages that follow it.
 std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) noexcept;
 
 // nullopt when the photo's peak is within `limit`; otherwise the refusal naming the photo's
@@ -43,12 +43,13 @@ std::uint64_t marked_photo_bytes(Size fitted, std::uint64_t bytes_per_pixel, std
 
 // What drawing a logo holds at once: the `held` bytes of the photo, the logo decoded with its
 // decoder's working memory, an 8-bit copy of it (made only of 16-bit samples, counted for
-// any), the RGBA mark of `mark` size and the working memory of the resize to it on `threads`.
-std::uint64_t logo_peak_bytes(const DecodePlan& logo, Size mark, std::uint64_t held, unsigned threads) noexcept;
+// any), the RGBA mark of `mark` size and the working memory of the resize to it (on any thread
+// count: resize_working_bytes).
+std::uint64_t logo_peak_bytes(const DecodePlan& logo, Size mark, std::uint64_t held) noexcept;
 
 // nullopt when the logo's peak beside the `held` bytes of the photo is within `limit`;
 // otherwise the refusal naming the logo's size, the mark's, the peak and the limit.
-std::optional<std::string> logo_memory_refusal(const DecodePlan& logo, Size mark, std::uint64_t held, unsigned threads,
+std::optional<std::string> logo_memory_refusal(const DecodePlan& logo, Size mark, std::uint64_t held,
                                                std::uint64_t limit = kMaxPhotoBytes);
 
 }  // namespace quillmere::imaging

@@ -124,9 +124,8 @@ std::optional<AppError> logo_refusal(const DecodePlan& photo, const WatermarkPre
   const std::string& logo_path = preset.content.value;
   const auto logo = header_plan(logo_path, 0, kMaxDecodeBytes);
   if (!logo) return std::nullopt;
-  const unsigned threads = options.threads.resolve();
   const LogoOnPhoto on = logo_on_photo(photo, *logo, preset, work);
-  auto refusal = logo_memory_refusal(*logo, on.least(), on.held, threads, options.photo_limit);
+  auto refusal = logo_memory_refusal(*logo, on.least(), on.held, options.photo_limit);
   if (!refusal) return std::nullopt;
   return AppError::at_path(ErrorCode::LogoUnreadable, logo_path, std::move(*refusal));
 }
@@ -171,9 +170,8 @@ Result<std::uint64_t> estimated_peak_bytes(const std::string& path, const Waterm
   const std::string& logo_path = preset.content.value;
   const auto logo = header_plan(logo_path, 0, kMaxDecodeBytes);
   if (!logo) return fail(AppError::at_path(ErrorCode::LogoUnreadable, logo_path, logo.error()));
-  const unsigned threads = options.threads.resolve();
   const LogoOnPhoto on = logo_on_photo(*plan, *logo, preset, work);
-  return std::max(photo, logo_peak_bytes(*logo, on.most(), on.held, threads));
+  return std::max(photo, logo_peak_bytes(*logo, on.most(), on.held));
 }
 
 Result<ProcessedPhoto> process_photo(const std::string& path, const WatermarkPreset& preset, AutoPlacer* placer,

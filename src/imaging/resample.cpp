@@ -135,6 +135,27 @@ std::uint64_t kernel_bytes(std::uint32_t target, std::uint64_t taps) noexcept {
   return std::uint64_t{target} * (2 * sizeof(std::uint32_t) + sizeof(std::size_t) + 2 * taps * sizeof(float));
 }
 
+// What one thread holds for its rows on axes `ax` and `ay` to `target`: the ring of rows it has
+// filtered across (as many as an output row's taps), its source row and its window of taps.
+std::uint64_t thread_row_bytes(const Axis& ax, const Axis& ay, Size target, std::uint64_t channels) noexcept {
+  const std::uint64_t taps_y = taps_of(ay, target.height);
+  const std::uint64_t padded = channels == 3 ? 4 : channels;
+  const std::uint64_t ring = taps_y * target.width * channels * sizeof(float);
+  const std::uint64_t line = std::uint64_t{ax.samples} * padded * sizeof(float);
+  const std::uint64_t window = taps_y * sizeof(const float*);
+  return ring + line + window;
+}
+
+// The threads whose rows of `per_thread` bytes each `row_bytes` has room for: at least one.
+unsigned threads_within(std::uint64_t per_thread, std::uint64_t row_bytes) noexcept {
+  const std::uint64_t room = row_bytes / std::max<std::uint64_t>(1, per_thread);
+  return static_cast<unsigned>(std::clamp<std::uint64_t>(room, 1, std::numeric_limits<unsigned>::max()));
+}
+
+// The fewest output rows a thread takes: a resize to `height` rows runs on at most
+// max(1, height / kRowsPerThread) threads.
+constexpr std::uint32_t kRowsPerThread = 16;
+
 template <typename T>
 T to_sample(float value) noexcept {
   constexpr float kMax = static_cast<float>(std::numeric_limits<T>::max());
@@ -523,7 +544,8 @@ template <typename T, std::size_t C>
 void fit_in_ranges(const ResizePlan<T, C>& plan, Raster<T>& out, Threads threads) {
   const std::size_t height = plan.size.height;
   const std::size_t per_thread = height / threads.resolve();
-  parallel_for(height, threads, std::max<std::size_t>(16, per_thread), [&](std::size_t begin, std::size_t end) {
+  const std::size_t min_rows = std::max<std::size_t>(kRowsPerThread, per_thread);
+  parallel_for(height, threads, min_rows, [&](std::size_t begin, std::size_t end) {
     fit_band(plan, out, Band{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
   });
 }
@@ -533,7 +555,7 @@ void fit_in_ranges(const ResizePlan<T, C>& plan, Raster<T>& out, Threads threads
 template <typename T, std::size_t C>
 void fit_following_rows(const ResizePlan<T, C>& plan, Raster<T>& out, Threads threads, const Streaming& streaming) {
   const std::size_t height = plan.size.height;
-  const std::size_t bands = std::clamp<std::size_t>(height / 16, 1, threads.resolve());
+  const std::size_t bands = std::clamp<std::size_t>(height / kRowsPerThread, 1, threads.resolve());
   const auto band_start = [&](std::size_t band) { return static_cast<std::uint32_t>(height * band / bands); };
   BandFloors floors(bands, plan.source.height, streaming.passed);
   for (std::size_t band = 0; band < bands; ++band) floors.start(band, plan.first_source_row(band_start(band)));
@@ -544,59 +566,72 @@ void fit_following_rows(const ResizePlan<T, C>& plan, Raster<T>& out, Threads th
   });
 }
 
+// How one resize runs: on which threads, with what budget for their rows, and for a resize of
+// arriving rows, what tells it they are in.
+struct RunOn {
+  Threads threads;
+  std::uint64_t row_bytes = kResizeRowBytes;
+  const Streaming* streaming = nullptr;
+};
+
 template <typename T, std::size_t C>
-Raster<T> resize_channels(RasterRows<T> source, Size size, Threads threads, Extent extent, VectorPath path,
-                          const Streaming* streaming) {
+Raster<T> resize_channels(RasterRows<T> source, Size size, Extent extent, VectorPath path, const RunOn& run) {
   const ResizePlan<T, C> plan(source, size, extent, path);
   Raster<T> out(size.width, size.height, static_cast<std::uint8_t>(C));
-  if (streaming == nullptr) {
+  const unsigned room = threads_within(thread_row_bytes(plan.ax, plan.ay, size, C), run.row_bytes);
+  const Threads threads{std::min(run.threads.resolve(), room), run.threads.pool};
+  if (run.streaming == nullptr) {
     fit_in_ranges(plan, out, threads);
   } else {
-    fit_following_rows(plan, out, threads, *streaming);
+    fit_following_rows(plan, out, threads, *run.streaming);
   }
   return out;
 }
 
 template <typename T>
-Raster<T> resize_rows(RasterRows<T> source, Size size, Threads threads, Extent extent, VectorPath path,
-                      const Streaming* streaming) {
+Raster<T> resize_rows(RasterRows<T> source, Size size, Extent extent, VectorPath path, const RunOn& run) {
   switch (source.channels) {
-    case 1: return resize_channels<T, 1>(source, size, threads, extent, path, streaming);
-    case 2: return resize_channels<T, 2>(source, size, threads, extent, path, streaming);
-    case 3: return resize_channels<T, 3>(source, size, threads, extent, path, streaming);
-    default: return resize_channels<T, 4>(source, size, threads, extent, path, streaming);
+    case 1: return resize_channels<T, 1>(source, size, extent, path, run);
+    case 2: return resize_channels<T, 2>(source, size, extent, path, run);
+    case 3: return resize_channels<T, 3>(source, size, extent, path, run);
+    default: return resize_channels<T, 4>(source, size, extent, path, run);
   }
 }
 
 }  // namespace
 
 template <typename T>
-Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads, Extent extent, VectorPath path) {
-  return resize_rows(source.rows(), size, threads, extent, path, nullptr);
+Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads, Extent extent, VectorPath path,
+                          std::uint64_t row_bytes) {
+  return resize_rows(source.rows(), size, extent, path, RunOn{threads, row_bytes});
 }
 
-std::uint64_t resize_working_bytes(Size source, Size target, std::uint8_t channels, unsigned threads) noexcept {
+std::uint64_t resize_row_bytes(Size source, Size target, std::uint8_t channels) noexcept {
+  return thread_row_bytes(plan_axis(source.width, target.width, 0.0), plan_axis(source.height, target.height, 0.0),
+                          target, channels);
+}
+
+std::uint64_t resize_working_bytes(Size source, Size target, std::uint8_t channels, std::uint64_t row_bytes) noexcept {
   const Axis ax = plan_axis(source.width, target.width, 0.0);
   const Axis ay = plan_axis(source.height, target.height, 0.0);
-  const std::uint64_t taps_x = taps_of(ax, target.width);
-  const std::uint64_t taps_y = taps_of(ay, target.height);
-  const std::uint64_t padded = channels == 3 ? 4 : channels;
-  const std::uint64_t ring = taps_y * target.width * channels * sizeof(float);
-  const std::uint64_t line = std::uint64_t{ax.samples} * padded * sizeof(float);
-  const std::uint64_t window = taps_y * sizeof(const float*);
-  const std::uint64_t kernels = (ax.identity ? 0 : kernel_bytes(target.width, taps_x)) +
-                                (ay.identity ? 0 : kernel_bytes(target.height, taps_y));
-  return kernels + std::uint64_t{std::max(threads, 1U)} * (ring + line + window);
+  const std::uint64_t kernels = (ax.identity ? 0 : kernel_bytes(target.width, taps_of(ax, target.width))) +
+                                (ay.identity ? 0 : kernel_bytes(target.height, taps_of(ay, target.height)));
+  // At most as many threads as the budget has room for, and as the output's rows make ranges
+  // for; bounded by the budget alone (not its room in whole threads), so that a larger resize
+  // never holds less.
+  const std::uint64_t per_thread = thread_row_bytes(ax, ay, target, channels);
+  const std::uint64_t ranges = std::max<std::uint64_t>(1, target.height / kRowsPerThread);
+  return kernels + std::min(std::max(row_bytes, per_thread), ranges * per_thread);
 }
 
 Raster8 resize_lanczos3_as_rows_arrive(RasterRows<std::uint8_t> source, Size size, Threads threads, Extent extent,
                                        const RowProgress& arriving, RowsPassed& passed) {
   const Streaming streaming{arriving, passed};
-  return resize_rows(source, size, threads, extent, VectorPath::Widest, &streaming);
+  return resize_rows(source, size, extent, VectorPath::Widest, RunOn{threads, kResizeRowBytes, &streaming});
 }
 
-template Raster8 resize_lanczos3(const Raster8&, Size, Threads, Extent, VectorPath);
-template Raster16 resize_lanczos3(const Raster16&, Size, Threads, Extent, VectorPath);
+template Raster8 resize_lanczos3(const Raster8&, Size, Threads, Extent, VectorPath, std::uint64_t);
+template Raster16 resize_lanczos3(const Raster16&, Size, Threads, Extent, VectorPath, std::uint64_t);
 
 Image resize_lanczos3(const Image& source, Size size, Threads threads, Extent extent, VectorPath path) {
   return source.visit(
@@ -605,7 +640,7 @@ Image resize_lanczos3(const Image& source, Size size, Threads threads, Extent ex
 
 Raster8 resize_lanczos3_rgba8(const Image& source, Size size, Threads threads) {
   const auto resize = [&](const Raster8& raster) {
-    return resize_channels<std::uint8_t, 4>(raster.rows(), size, threads, {}, VectorPath::Widest, nullptr);
+    return resize_channels<std::uint8_t, 4>(raster.rows(), size, {}, VectorPath::Widest, RunOn{threads});
   };
   return source.visit([&](const auto& raster) {
     if constexpr (std::is_same_v<std::remove_cvref_t<decltype(raster)>, Raster8>) {

@@ -35,14 +35,21 @@ struct Extent {
 // where present), or SSE alone, which every x86-64 processor has. Both give the same samples.
 enum class VectorPath { Widest, Sse };
 
+// Bytes the threads of one resize may hold for their rows at once: a resize runs on as many
+// threads as this budget has room for (at least one), whatever the machine has, so what it
+// holds, and the estimate of it, does not depend on the thread count.
+inline constexpr std::uint64_t kResizeRowBytes = std::uint64_t{8} << 20;
+
 // Lanczos3 resampling to exactly width x height (both at least 1), in the image's own
-// sample format. Reductions of 16 times or more average integer boxes of source pixels first,
-// so time and memory stay proportional to the source pixels and the output. Weights are computed per output pixel and normalised to sum to 1 (edges
-// renormalised), channels are filtered independently (straight alpha), the intermediate is
-// kept in float, and the result is rounded and clamped. A flat image stays exactly flat.
+// sample format, on at most `threads` threads and no more than `row_bytes` has room for (the
+// samples are the same on any). Reductions of 16 times or more average integer boxes of source
+// pixels first, so time and memory stay proportional to the source pixels and the output.
+// Weights are computed per output pixel and normalised to sum to 1 (edges renormalised),
+// channels are filtered independently (straight alpha), the intermediate is kept in float, and
+// the result is rounded and clamped. A flat image stays exactly flat.
 template <typename T>
 Raster<T> resize_lanczos3(const Raster<T>& source, Size size, Threads threads = {}, Extent extent = {},
-                          VectorPath path = VectorPath::Widest);
+                          VectorPath path = VectorPath::Widest, std::uint64_t row_bytes = kResizeRowBytes);
 Image resize_lanczos3(const Image& source, Size size, Threads threads = {}, Extent extent = {},
                       VectorPath path = VectorPath::Widest);
 
@@ -51,10 +58,15 @@ Image resize_lanczos3(const Image& source, Size size, Threads threads = {}, Exte
 // ones are first scaled to 8 bits in their own channels).
 Raster8 resize_lanczos3_rgba8(const Image& source, Size size, Threads threads = {});
 
-// What resize_lanczos3 from `source` to `target` holds besides the two images, at most, with
-// `channels` samples a pixel (4 for resize_lanczos3_rgba8) on `threads` threads: each
-// thread's rows filtered across and its source row as floats, and both axes' weights.
-std::uint64_t resize_working_bytes(Size source, Size target, std::uint8_t channels, unsigned threads) noexcept;
+// What one thread of a resize from `source` to `target` holds for its rows, at most, with
+// `channels` samples a pixel (4 for resize_lanczos3_rgba8): the rows it has filtered across and
+// its source row, as floats.
+std::uint64_t resize_row_bytes(Size source, Size target, std::uint8_t channels) noexcept;
+
+// What resize_lanczos3 from `source` to `target` holds besides the two images, at most, on any
+// thread count: both axes' weights and its threads' rows, within `row_bytes` (or one thread's).
+std::uint64_t resize_working_bytes(Size source, Size target, std::uint8_t channels,
+                                   std::uint64_t row_bytes = kResizeRowBytes) noexcept;
 
 // Told which source rows a resize of arriving rows will not read again.
 class RowsPassed {

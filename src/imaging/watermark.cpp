@@ -74,7 +74,7 @@ struct Placement {
 Status draw_logo(Raster8& photo, const std::string& path, float opacity, MarkBox box, std::int64_t margin,
                  Placement& placement, Threads threads, std::uint64_t held, std::uint64_t limit) {
   MemoryBudget budget(kMaxDecodeBytes, [&](const DecodePlan& plan) {
-    return logo_memory_refusal(plan, logo_size(plan.width, plan.height, box), held, threads.resolve(), limit);
+    return logo_memory_refusal(plan, logo_size(plan.width, plan.height, box), held, limit);
   });
   auto decoded = decode_image_file(path, {}, budget);
   if (!decoded) return fail(AppError::at_path(ErrorCode::LogoUnreadable, path, decoded.error()));

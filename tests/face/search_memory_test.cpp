@@ -95,23 +95,21 @@ TEST(FaceSearchMemory, LogoEstimatesCoverTheirMeasuredPeaks) {
     const char* name;
     imaging::DecodePlan logo;
     imaging::Size photo;         // fitted, RGB
-    unsigned threads;
-    std::uint64_t measured_kib;  // the highest of three runs
+    std::uint64_t measured_kib;  // the highest of three runs on 8 threads, with the app's allocator
   };
   constexpr std::uint64_t kSide16 = 11585;
   const Case cases[] = {
       {"16-bit grey+alpha 11585^2, scale 1, auto, on 1200x800",
        {kSide16, kSide16, 4, kSide16 * kSide16 * 4, kSide16 * 8 + kSide16 * 16 + 64 * 1024},
        {1200, 800},
-       8,
-       824012},
+       819844},
   };
   for (const Case& c : cases) {
     const imaging::Size mark =
         imaging::logo_size(c.logo.width, c.logo.height, imaging::mark_box(1.0F, c.photo.width, c.photo.height));
     const std::uint64_t held =
         imaging::marked_photo_bytes(c.photo, 3, placer->memory(c.photo.width, c.photo.height).kept);
-    EXPECT_GE(imaging::logo_peak_bytes(c.logo, mark, held, c.threads), c.measured_kib * 1024) << c.name;
+    EXPECT_GE(imaging::logo_peak_bytes(c.logo, mark, held), c.measured_kib * 1024) << c.name;
   }
 }
 

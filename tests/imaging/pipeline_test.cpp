@@ -360,6 +360,38 @@ WatermarkPreset logo_preset(const std::filesystem::path& logo, std::uint32_t max
   return preset;
 }
 
+// Whether a photo with a logo is published must be the same on every machine: the estimate of
+// the logo's resize takes no thread count.
+TEST(PhotoMemory, ALogosEstimateIsTheSameOnAnyThreadCount) {
+  TempDir dir;
+  const auto photo_24mp = dir.path() / "24mp.png";
+  const auto photo_151mp = dir.path() / "151mp.png";
+  const auto logo_11500 = dir.path() / "logo-11500.png";
+  const auto logo_16384 = dir.path() / "logo-16384.png";
+  testing::write_bytes(photo_24mp, testing::png_claiming(6000, 4000, 8, 2));
+  testing::write_bytes(photo_151mp, testing::png_claiming(14204, 10652, 8, 2));
+  testing::write_bytes(logo_11500, testing::png_claiming(11500, 11500, 16, 0));
+  testing::write_bytes(logo_16384, testing::png_claiming(16384, 16384, 16, 0));
+  struct Case {
+    const char* name;
+    std::filesystem::path photo;
+    WatermarkPreset preset;
+  };
+  const Case cases[] = {
+      {"24 MP, 11500^2 16-bit grey logo at its size", photo_24mp, logo_preset(logo_11500, 0)},
+      {"151 MP fitted to 2048, 16384^2 16-bit grey logo", photo_151mp, logo_preset(logo_16384, 2048)},
+  };
+  for (const Case& c : cases) {
+    const auto one = estimated_peak_bytes(c.photo.string(), c.preset, nullptr, {.threads = Threads{1}});
+    ASSERT_TRUE(one.has_value()) << c.name << ": " << one.error().detail();
+    for (const unsigned threads : {8U, 64U, 256U}) {
+      const auto many = estimated_peak_bytes(c.photo.string(), c.preset, nullptr, {.threads = Threads{threads}});
+      ASSERT_TRUE(many.has_value()) << c.name;
+      EXPECT_EQ(*many, *one) << c.name << ", " << threads << " threads";
+    }
+  }
+}
+
 TEST(PhotoMemory, ALogoThatCannotFitIsRefusedBeforeThePhotoIsDecoded) {
   // The damaged photo's header is valid but its pixels are not there: were it decoded, it
   // would fail with imageDecodeFailed. The logo's header claims 529 MB of grey.

@@ -4,6 +4,7 @@
 #include <new>
 #include <random>
 
+#include "heap_growth.hpp"
 #include "imaging/resample.hpp"
 
 namespace quillmere::imaging {
@@ -88,6 +89,26 @@ TEST(Lanczos3, ResultDoesNotDependOnThreadCount) {
       ASSERT_TRUE(std::ranges::equal(one.samples(), many.samples())) << threads << " threads";
     }
   }
+}
+
+// Given 64 threads, a resize runs on no more than its row budget has room for: what it holds
+// beside the two images stays within resize_working_bytes of that budget, and the samples are
+// those of one thread.
+TEST(Lanczos3, CodesOnNoMoreThreadsThanItsRowBudgetHolds) {
+  Raster8 noise(1500, 400, 4);
+  std::mt19937 random(11);
+  for (std::uint8_t& sample : noise.samples()) sample = static_cast<std::uint8_t>(random());
+  const Size from{noise.width(), noise.height()};
+  const Size to{1000, 300};
+  const std::uint64_t budget = 3 * resize_row_bytes(from, to, 4);
+  const Raster8 one = resize_lanczos3(noise, to, Threads{1});
+  Raster8 many;
+  const std::int64_t peak =
+      testing::peak_growth([&] { many = resize_lanczos3(noise, to, Threads{64}, {}, VectorPath::Widest, budget); });
+  EXPECT_TRUE(std::ranges::equal(one.samples(), many.samples()));
+  const std::uint64_t output = std::uint64_t{to.width} * to.height * 4;
+  constexpr std::uint64_t kThreadsOwnBytes = 64 * 1024;  // the started threads' states and the loop's tables
+  EXPECT_LE(peak, static_cast<std::int64_t>(output + resize_working_bytes(from, to, 4, budget) + kThreadsOwnBytes));
 }
 
 template <typename T>

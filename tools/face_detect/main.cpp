@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json/json_writer.hpp"
+#include "core/memory_reuse.hpp"
 #include "core/worker_pool.hpp"
 #include "face/face_service.hpp"
 #include "face/pgm.hpp"
@@ -52,6 +53,7 @@ std::expected<quillmere::face::GreyPicture, std::string> load_grey(const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmere::reuse_freed_memory();  // as the app: the peaks measured here are the app's
   using namespace quillmere;
   std::string image_path;
   face::DetectorSettings settings;

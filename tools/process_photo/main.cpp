@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/memory_reuse.hpp"
 #include "core/os_error.hpp"
 #include "core/os_path.hpp"
 #include "core/records/watermark_preset.hpp"
@@ -72,6 +73,7 @@ std::expected<void, std::string> write_file(const std::string& path, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmere::reuse_freed_memory();  // as the app: the peaks measured here are the app's
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::vector<std::string> positional;
   quillmere::imaging::PipelineOptions options;
