@@ -37,7 +37,7 @@ std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) no
   const double decoded = static_cast<double>(plan.pixel_bytes);
   const double scale = std::clamp(static_cast<double>(work.mark_scale), 0.0, 1.0);
 
-  const double decode = decoded + static_cast<double>(plan.working_bytes + plan.metadata_bytes) + (fits ? photo : 0.0);
+  const double decode = decoded + static_cast<double>(plan.working_bytes) + (fits ? photo : 0.0);
   const double upright = 2.0 * photo;
   const PlacerMemory placer = work.placer != nullptr ? work.placer->memory(fitted.width, fitted.height) : PlacerMemory{};
   const double kept = static_cast<double>(placer.kept);
@@ -60,7 +60,7 @@ std::uint64_t logo_peak_bytes(const DecodePlan& logo, Size mark, std::uint64_t h
   const double decoded = static_cast<double>(logo.pixel_bytes);
   const double copy8 = decoded / 2.0;
   const double resize = static_cast<double>(resize_working_bytes({logo.width, logo.height}, mark, 4, threads));
-  return saturated(static_cast<double>(held) + decoded + static_cast<double>(logo.working_bytes + logo.metadata_bytes) + copy8 +
+  return saturated(static_cast<double>(held) + decoded + static_cast<double>(logo.working_bytes) + copy8 +
                    pixels_of(mark) * kRgbaBytes + resize + kSlackBytes);
 }
 

@@ -608,7 +608,7 @@ Raster8 noise(std::uint32_t width, std::uint32_t height, std::uint8_t channels) 
 
 TEST(JpegScanWork, AProgressiveJpegTiffStripIsChargedWhatLibjpegHolds) {
   // Standard progressive scripts in one strip: the decode's heap peak stays within what its plan
-  // charges (pixels, working memory, tags), the strip's whole coefficient arrays included.
+  // charges (pixels and working memory), the strip's whole coefficient arrays included.
   struct Case {
     const char* name;
     bool cmyk;
@@ -634,7 +634,7 @@ TEST(JpegScanWork, AProgressiveJpegTiffStripIsChargedWhatLibjpegHolds) {
     const std::int64_t peak = peak_growth([&] { decoded = decode_image_file(path, {}, budget); });
     ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
     EXPECT_EQ(decoded->image.width(), c.side) << c.name;
-    const std::uint64_t charged = plan.pixel_bytes + plan.working_bytes + plan.metadata_bytes;
+    const std::uint64_t charged = plan.pixel_bytes + plan.working_bytes;
     EXPECT_GE(static_cast<std::int64_t>(charged), peak) << c.name << ": charged " << charged;
   }
 }
