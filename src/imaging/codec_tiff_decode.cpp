@@ -208,12 +208,13 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-// The largest decoded size the directory's image could have: 8 bytes a pixel (16-bit RGBA),
-// within the limit.
+// The largest decoded size the directory's image could have, within the limit: read as stored,
+// 2 bytes a sample at most; converted, 4 bytes a pixel.
 std::uint64_t most_decoded_bytes(const TiffFirstDirectory& directory, std::uint64_t limit) {
+  const std::uint64_t pixel_bytes = std::max<std::uint64_t>(4, 2 * std::min<std::uint64_t>(directory.samples, 0xFFFF));
   std::uint64_t bytes = 0;
   if (directory.width == 0 || directory.height == 0 || __builtin_mul_overflow(directory.width, directory.height, &bytes) ||
-      __builtin_mul_overflow(bytes, 8, &bytes)) {
+      __builtin_mul_overflow(bytes, pixel_bytes, &bytes)) {
     return limit;
   }
   return std::min(bytes, limit);

@@ -196,8 +196,9 @@ std::expected<TiffFirstDirectory, std::string> read_directory(std::FILE* file) {
     if (std::find(seen.begin(), seen.end(), entry.tag) != seen.end()) continue;
     seen.push_back(entry.tag);
     const bool value_inline = entry.inline_value();
-    if ((entry.tag == 256 || entry.tag == 257) && entry.count == 1 && value_inline) {
-      (entry.tag == 256 ? directory.width : directory.height) = number(entry.value.data(), type_bytes(entry.type), little);
+    if ((entry.tag == 256 || entry.tag == 257 || entry.tag == 277) && entry.count == 1 && value_inline) {
+      const std::uint64_t value = number(entry.value.data(), type_bytes(entry.type), little);
+      (entry.tag == 256 ? directory.width : entry.tag == 257 ? directory.height : directory.samples) = value;
     }
     switch (entry.tag) {
       case 273: strip_offsets = entry; continue;

@@ -27,9 +27,10 @@ struct TiffFirstDirectory {
   // What libtiff holds at most while it reads the kept tags' values besides the strip and tile
   // arrays.
   std::uint64_t tag_bytes = 0;
-  // The image's size from the directory, 0 when it gives none.
+  // The image's size and samples a pixel from the directory, 0 when it gives none.
   std::uint64_t width = 0;
   std::uint64_t height = 0;
+  std::uint64_t samples = 0;
   // The offsets and byte counts arrays (the larger of strips' and tiles').
   TiffStrileArray offsets;
   TiffStrileArray byte_counts;
