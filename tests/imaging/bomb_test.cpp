@@ -11,6 +11,7 @@
 #include <expected>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -757,12 +758,21 @@ TEST(MetadataFloods, TiffBlocksSharingBytesAreRefusedFromTheHeader) {
     one_run.number_entry(278, 1);
     one_run.entry(273, 4, 64, one_run.values(std::vector<std::uint64_t>(64, run), 4));
     one_run.entry(279, 4, 64, one_run.values(std::vector<std::uint64_t>(64, 64), 4));
-    for (const auto& [name, bytes] : {std::pair{"strips-one-run", one_run.bytes()}, std::pair{"tiles-one-run", tiled(true).bytes()}}) {
+    // And a directory read from within the header, which could not be handed over filtered.
+    std::vector<std::uint8_t> in_header = strips.bytes();
+    const std::ptrdiff_t field = layout.big ? 8 : 4;
+    const std::ptrdiff_t field_end = layout.big ? 16 : 8;
+    std::fill(in_header.begin() + field, in_header.begin() + field_end, 0);
+    in_header[static_cast<std::size_t>(layout.little ? field : field_end - 1)] = 2;
+    for (const auto& [name, bytes, error] :
+         {std::tuple{"strips-one-run", one_run.bytes(), "hold more data than the file"},
+          std::tuple{"tiles-one-run", tiled(true).bytes(), "hold more data than the file"},
+          std::tuple{"directory-in-header", in_header, "overlaps the header"}}) {
       std::int64_t peak = 0;
       const std::string label = std::string(layout.name) + "-" + name;
       const auto decoded = decode_bytes(dir, label + ".tif", bytes, peak);
       ASSERT_FALSE(decoded.has_value()) << label;
-      EXPECT_NE(decoded.error().find("hold more data than the file"), std::string::npos) << label << ": " << decoded.error();
+      EXPECT_NE(decoded.error().find(error), std::string::npos) << label << ": " << decoded.error();
     }
   }
 }
