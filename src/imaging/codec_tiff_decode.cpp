@@ -45,9 +45,9 @@ struct Source {
 Source& source(thandle_t handle) { return *static_cast<Source*>(handle); }
 tmsize_t read_proc(thandle_t handle, void* buffer, tmsize_t size) {
   const Source& from = source(handle);
-  const off_t start = ftello(from.file);
-  const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(size), from.file);
   const std::vector<std::uint8_t>& kept = from.directory->kept;
+  const off_t start = kept.empty() ? 0 : ftello(from.file);
+  const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(size), from.file);
   if (start >= 0 && !kept.empty()) {
     const std::uint64_t begin = std::max<std::uint64_t>(static_cast<std::uint64_t>(start), from.directory->at);
     const std::uint64_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(start) + got, from.directory->at + kept.size());
