@@ -19,20 +19,22 @@ namespace {
 constexpr std::uint64_t kMaxEntries = 4096;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-// The tags libtiff's reading, its codecs and its RGBA conversion use.
-constexpr std::array<std::uint16_t, 43> kDecodingTags = {
+// The tags libtiff's reading, its codecs and its RGBA conversion use (the codecs' own are those
+// libtiff checks against the compression).
+constexpr std::array<std::uint16_t, 45> kDecodingTags = {
     256, 257, 258, 259,  // ImageWidth, ImageLength, BitsPerSample, Compression
     262, 266,            // PhotometricInterpretation, FillOrder
     273, 274, 277, 278, 279,  // StripOffsets, Orientation, SamplesPerPixel, RowsPerStrip, StripByteCounts
     284, 292, 293,       // PlanarConfiguration, T4Options, T6Options
     317, 318, 320,       // Predictor, WhitePoint, ColorMap
     322, 323, 324, 325,  // TileWidth, TileLength, TileOffsets, TileByteCounts
-    326, 327,            // BadFaxLines, CleanFaxData
+    326, 327, 328,       // BadFaxLines, CleanFaxData, ConsecutiveBadFaxLines
     332, 338, 339,       // InkSet, ExtraSamples, SampleFormat
     347,                 // JPEGTables
     512, 513, 514, 515, 517, 518, 519, 520, 521,  // the old JPEG compression's fields
     529, 530, 531, 532,  // YCbCrCoefficients, YCbCrSubSampling, YCbCrPositioning, ReferenceBlackWhite
     32996, 32997, 32998,  // SampleFormat's forerunner, ImageDepth, TileDepth
+    50674,                // LercParameters
 };
 static_assert(std::is_sorted(kDecodingTags.begin(), kDecodingTags.end()));
 
