@@ -272,7 +272,6 @@ def tiff_file(out, entries, data, big=False):
     header = 16 if big else 8
     pieces = data if isinstance(data, list) else [data]
     size = header + sum(len(p) for p in pieces)
-    kinds = {1: 1, 2: 1, 3: 2, 4: 4, 7: 1, 16: 8}
     tail = []
     directory = []
     for tag, kind, count, value in sorted(entries):
