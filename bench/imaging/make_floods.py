@@ -21,6 +21,17 @@ make_floods.py KIND OUT [ARGS...]
                                      nodc), then SCANS AC refinement scans of one component each
                                      (in turn), each passing over its blocks in end-of-band runs;
                                      with tiff, the same stream as the one strip of a TIFF
+  tiff-tag OUT TAG SIZE [COUNT]      a 1200 x 800 RGB TIFF whose first directory has COUNT
+                                     (default 1) tags from TAG on, each SIZE bytes of its own
+  tiff-strips OUT LAYOUT BLOCKS TYPE CODING [RUN]
+                                     BLOCKS strips or tiles that all point at one run of bytes,
+                                     their offsets and byte counts arrays of TYPE (short, long,
+                                     long8: BigTIFF). LAYOUT: grey, grey16, cmyk (1 pixel wide,
+                                     one row a strip), planes (RGB, one strip a row and plane),
+                                     tiles (16 x 16 grey tiles in a column). CODING: raw (the
+                                     run is one strip's bytes), deflate (one stream of one
+                                     strip), packbits (a run of RUN bytes, default 1 MiB, that
+                                     decodes to more than a strip)
 Files are written piece by piece, so a file of gigabytes needs no memory of its size.
 """
 import struct
@@ -253,6 +264,109 @@ def jpeg_scans(out, side, scans, dc, components, tiff):
         f.write(struct.pack("<I", 0) + jpeg)
 
 
+def tiff_file(out, entries, data, big=False):
+    """A little-endian TIFF: `data` (bytes, or a list of byte strings written in turn) after the
+    header, then the directory of `entries` (tag, type, count, value bytes or an int offset
+    into `data`), each value that does not fit its entry after `data`."""
+    width = 8 if big else 4
+    header = 16 if big else 8
+    pieces = data if isinstance(data, list) else [data]
+    size = header + sum(len(p) for p in pieces)
+    tail = []
+    directory = []
+    for tag, kind, count, value in sorted(entries):
+        if isinstance(value, int):
+            field = value + header
+        elif len(value) <= width:
+            field = int.from_bytes(value.ljust(width, b"\0"), "little")
+        else:
+            field = size
+            tail.append(value)
+            size += len(value) + len(value) % 2
+            if len(value) % 2:
+                tail.append(b"\0")
+        directory.append((tag, kind, count, field))
+    with open(out, "wb") as f:
+        if big:
+            f.write(b"II+\0" + struct.pack("<HHQ", 8, 0, size))
+        else:
+            f.write(b"II*\0" + struct.pack("<I", size))
+        for piece in pieces:
+            f.write(piece)
+        for piece in tail:
+            f.write(piece)
+        f.write(struct.pack("<Q" if big else "<H", len(directory)))
+        for tag, kind, count, field in directory:
+            f.write(struct.pack("<HHQQ" if big else "<HHII", tag, kind, count, field))
+        f.write(b"\0" * width)
+
+
+def short(*values):
+    return struct.pack(f"<{len(values)}H", *values)
+
+
+def tiff_tag(out, tag, size, count):
+    """1200 x 800 RGB, 8 rows a strip, with COUNT tags from TAG on of SIZE bytes each."""
+    width, height, rows = 1200, 800, 8
+    row = bytes((x * 3 + c) & 255 for x in range(width) for c in range(3))
+    pixels = row * height
+    strips = height // rows
+    entries = [(256, 3, 1, short(width)), (257, 3, 1, short(height)), (258, 3, 3, short(8, 8, 8)),
+               (259, 3, 1, short(1)), (262, 3, 1, short(2)), (277, 3, 1, short(3)), (278, 3, 1, short(rows)),
+               (273, 4, strips, b"".join(struct.pack("<I", 8 + i * len(row) * rows) for i in range(strips))),
+               (279, 4, strips, struct.pack("<I", len(row) * rows) * strips)]
+    kind = 2 if tag == 270 else 7
+    pieces = [pixels]
+    at = len(pixels)
+    chunk = b"\x5a" * min(size, 1 << 22)
+    for i in range(count):
+        entries.append((tag + i, kind, size, at))
+        left = size
+        while left:
+            n = min(len(chunk), left)
+            pieces.append(chunk[:n])
+            left -= n
+        at += size
+    tiff_file(out, entries, pieces)
+
+
+def packbits_run(size):
+    """PackBits data of `size` bytes: repeats of 128 bytes of 0x80."""
+    return b"\x81\x80" * (size // 2)
+
+
+def tiff_strips(out, layout, blocks, type_name, coding, run):
+    kind, width_bytes, big = {"short": (3, 2, False), "long": (4, 4, False), "long8": (16, 8, True)}[type_name]
+    samples, bits, photometric, planar = {"grey": (1, 8, 1, 1), "grey16": (1, 16, 1, 1), "cmyk": (4, 8, 5, 1),
+                                          "planes": (3, 8, 2, 2), "tiles": (1, 8, 1, 1)}[layout]
+    if layout == "tiles":
+        width, height, block = 16, 16 * blocks, 256
+    elif layout == "planes":
+        width, height, block = 1, blocks // 3, 1
+    else:
+        width, height, block = 1, blocks, samples * bits // 8
+    if coding == "raw":
+        payload, compression = b"\x80" * block, 1
+    elif coding == "deflate":
+        payload, compression = zlib.compress(b"\x80" * block, 9), 8
+    else:
+        payload, compression = packbits_run(run), 32773
+    offsets = struct.pack("<Q" if width_bytes == 8 else "<I" if width_bytes == 4 else "<H",
+                          (16 if big else 8)) * blocks
+    counts = struct.pack("<Q" if width_bytes == 8 else "<I" if width_bytes == 4 else "<H", len(payload)) * blocks
+    entries = [(256, 4, 1, struct.pack("<I", width)), (257, 4, 1, struct.pack("<I", height)),
+               (258, 3, samples, short(*[bits] * samples)), (259, 3, 1, short(compression)),
+               (262, 3, 1, short(photometric)), (277, 3, 1, short(samples)), (284, 3, 1, short(planar))]
+    if layout == "cmyk":
+        entries.append((332, 3, 1, short(1)))
+    if layout == "tiles":
+        entries += [(322, 3, 1, short(16)), (323, 3, 1, short(16)), (324, kind, blocks, offsets),
+                    (325, kind, blocks, counts)]
+    else:
+        entries += [(278, 3, 1, short(1)), (273, kind, blocks, offsets), (279, kind, blocks, counts)]
+    tiff_file(out, entries, payload, big)
+
+
 def main(argv):
     kind, out, args = argv[1], argv[2], argv[3:]
     if kind == "jpeg-app1":
@@ -265,6 +379,10 @@ def main(argv):
         tiff_tags(out, int(args[0]), int(args[1]))
     elif kind == "jpeg-scans":
         jpeg_scans(out, int(args[0]), int(args[1]), "nodc" not in args, 4 if "cmyk" in args else 1, "tiff" in args)
+    elif kind == "tiff-tag":
+        tiff_tag(out, int(args[0]), int(args[1]), int(args[2]) if len(args) > 2 else 1)
+    elif kind == "tiff-strips":
+        tiff_strips(out, args[0], int(args[1]), args[2], args[3], int(args[4]) if len(args) > 4 else 1 << 20)
     else:
         sys.exit(f"unknown kind {kind}")
 

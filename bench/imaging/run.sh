@@ -28,8 +28,9 @@
 # otherwise), the same as a logo's, PNG text, unknown and eXIf chunks (many small ones, one of
 # 95 MB, also as a logo, and one of 2^31 - 1 bytes, kept in $CACHE, when the disk has room for
 # it), 2 M empty PNG chunks after the image data, WebP chunks of a still image and of an
-# animation, and TIFF tags. A bomb that goes through is given its estimate (--estimate), and the
-# script exits non-zero when its peak passes that.
+# animation, and TIFF tags; then TIFF directories (bench/imaging/tiff_directory.sh). A bomb
+# that goes through is given its estimate (--estimate), and the script exits non-zero when its
+# peak passes that.
 # Environment: BUILD (release tree, default build/release), RUNS (default 3), CPUS (default
 # "1 8"), SETS (default "real generated"), SIZES (generated set, default "4000x3000 6000x4000
 # 8000x6000 4243x2829"), CONVERT (default 1; 0 leaves ImageMagick out), CACHE (fetched photos
@@ -485,6 +486,10 @@ if command -v vips >/dev/null; then
 fi
 # shellcheck disable=SC2086
 (cd "$WORK" && "$BUILD/quillmere-bench-scan-work" $(for f in $encoded; do basename "$f"; done))
+
+# TIFF directories: huge tags, strip arrays libtiff widens, blocks sharing bytes.
+echo
+TOOL=$OURS WORK=$WORK sh "$ROOT/bench/imaging/tiff_directory.sh" || misses=$((misses + 1))
 if [ "$misses" -gt 0 ]; then
   echo "$misses photos peaked above their estimate" >&2
   exit 1

@@ -14,8 +14,8 @@
 
 #include "imaging/codecs.hpp"
 #include "imaging/file_size.hpp"
+#include "imaging/tiff_first_directory.hpp"
 #include "imaging/tiff_jpeg_strips.hpp"
-#include "imaging/tiff_tag_bytes.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -36,18 +36,36 @@ int on_error(TIFF*, void* user_data, const char* module, const char* format, va_
 
 int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// Client procedures over a stdio stream that stays owned by the caller.
-std::FILE* stream(thandle_t handle) { return static_cast<std::FILE*>(handle); }
+// Client procedures over a stdio stream that stays owned by the caller. Reads see the file with
+// its first directory replaced by the directory of the entries decoding uses.
+struct Source {
+  std::FILE* file;
+  const TiffFirstDirectory* directory;
+};
+Source& source(thandle_t handle) { return *static_cast<Source*>(handle); }
 tmsize_t read_proc(thandle_t handle, void* buffer, tmsize_t size) {
-  return static_cast<tmsize_t>(std::fread(buffer, 1, static_cast<std::size_t>(size), stream(handle)));
+  const Source& from = source(handle);
+  const std::vector<std::uint8_t>& kept = from.directory->kept;
+  const off_t start = kept.empty() ? 0 : ftello(from.file);
+  const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(size), from.file);
+  if (start >= 0 && !kept.empty()) {
+    const std::uint64_t begin = std::max<std::uint64_t>(static_cast<std::uint64_t>(start), from.directory->at);
+    const std::uint64_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(start) + got, from.directory->at + kept.size());
+    if (begin < end) {
+      std::memcpy(static_cast<std::uint8_t*>(buffer) + (begin - static_cast<std::uint64_t>(start)),
+                  kept.data() + (begin - from.directory->at), end - begin);
+    }
+  }
+  return static_cast<tmsize_t>(got);
 }
 tmsize_t write_proc(thandle_t, void*, tmsize_t) { return 0; }
 toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
-  if (fseeko(stream(handle), static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
-  return static_cast<toff_t>(ftello(stream(handle)));
+  std::FILE* file = source(handle).file;
+  if (fseeko(file, static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
+  return static_cast<toff_t>(ftello(file));
 }
 int close_proc(thandle_t) { return 0; }
-toff_t size_proc(thandle_t handle) { return static_cast<toff_t>(file_size(stream(handle))); }
+toff_t size_proc(thandle_t handle) { return static_cast<toff_t>(file_size(source(handle).file)); }
 int map_proc(thandle_t, void**, toff_t*) { return 0; }
 void unmap_proc(thandle_t, void*, toff_t) {}
 
@@ -128,9 +146,9 @@ constexpr std::uint32_t kBand = 64;
 
 // Any other layout through libtiff's RGBA conversion, in bands of rows, in stored order. The
 // conversion decodes each strip or tile whole into a buffer of its own: `working` is that
-// buffer with the raw one; `tags` what libtiff holds of the directory.
+// buffer with the raw one, and what libtiff holds of the directory.
 std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& messages, std::uint32_t width,
-                                                 std::uint32_t height, std::uint64_t working, std::uint64_t tags,
+                                                 std::uint32_t height, std::uint64_t working,
                                                  const MemoryBudget& budget) {
   char reason[1024] = {};
   if (TIFFRGBAImageOK(tiff, reason) == 0) return std::unexpected(std::string("TIFF: ") + reason);
@@ -143,7 +161,7 @@ std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& mes
   // The band of packed pixels besides.
   working += std::uint64_t{width} * kBand * 4;
   if (auto too_large =
-          budget.admit({width, height, channels, std::uint64_t{width} * height * channels, working, tags})) {
+          budget.admit({width, height, channels, std::uint64_t{width} * height * channels, working})) {
     TIFFRGBAImageEnd(&converter);
     return std::unexpected(*too_large);
   }
@@ -181,15 +199,41 @@ std::uint64_t block_bytes(TIFF* tiff) {
 // or the decoded block.
 std::uint64_t raw_block_bytes(TIFF* tiff, std::FILE* file) { return std::min(block_bytes(tiff), file_size(file)); }
 
+// Strips or tiles: what libtiff holds one entry of its arrays for.
+std::uint64_t blocks(TIFF* tiff) {
+  return TIFFIsTiled(tiff) != 0 ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// The largest decoded size the directory's image could have, within the limit: read as stored,
+// 2 bytes a sample at most; converted, 4 bytes a pixel.
+std::uint64_t most_decoded_bytes(const TiffFirstDirectory& directory, std::uint64_t limit) {
+  const std::uint64_t pixel_bytes = std::max<std::uint64_t>(4, 2 * std::min<std::uint64_t>(directory.samples, 0xFFFF));
+  std::uint64_t bytes = 0;
+  if (directory.width == 0 || directory.height == 0 || __builtin_mul_overflow(directory.width, directory.height, &bytes) ||
+      __builtin_mul_overflow(bytes, pixel_bytes, &bytes)) {
+    return limit;
+  }
+  return std::min(bytes, limit);
+}
+
 }  // namespace
 
 DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget& budget) {
-  // libtiff keeps every tag of the directory it opens. Stored once each, tag values fit in the
-  // file; tags that point at the same bytes again and again would make a small file hold any
-  // amount, and are refused before libtiff reads them.
-  const std::uint64_t tags_held = tiff_tag_bytes(file).value_or(0);
-  if (tags_held > file_size(file)) {
-    return std::unexpected(std::string("TIFF: the tags of the first directory hold more data than the file"));
+  // libtiff is handed only the directory entries decoding uses; what it holds of them, the
+  // arrays of strips or tiles widened and the tables, is working memory. Before it reads them,
+  // their most is held against the most working memory the image's size could be allowed.
+  const auto directory = read_tiff_first_directory(file);
+  if (!directory) return std::unexpected(directory.error());
+  const std::uint64_t opening = saturating_add(directory->tag_bytes, tiff_strile_array_bytes(*directory, 0));
+  const std::uint64_t allowed = working_limit(most_decoded_bytes(*directory, budget.limit()));
+  if (opening > allowed) {
+    return std::unexpected("TIFF: reading the first directory would hold " + std::to_string(opening) +
+                           " bytes, above the limit of " + std::to_string(allowed) +
+                           " bytes of working memory its image allows");
   }
   Messages messages;
   std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
@@ -198,7 +242,8 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, nullptr);
   // Before the header is known: the largest working memory any admitted image may take.
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(working_limit(budget.limit())));
-  std::unique_ptr<TIFF, TiffDeleter> tiff(TIFFClientOpenExt(name.c_str(), "rm", file, read_proc, write_proc,
+  Source source{file, &*directory};
+  std::unique_ptr<TIFF, TiffDeleter> tiff(TIFFClientOpenExt(name.c_str(), "rm", &source, read_proc, write_proc,
                                                             seek_proc, close_proc, size_proc, map_proc,
                                                             unmap_proc, options.get()));
   if (!tiff) return failure(messages, "TIFF: cannot open");
@@ -235,16 +280,18 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
   const auto jpeg_working = tiff_jpeg_working_bytes(tiff.get(), file);
   if (!jpeg_working) return std::unexpected(jpeg_working.error());
 
-  // libtiff holds the tags while the image is read, besides its blocks.
+  // libtiff holds the directory while the image is read, besides its blocks.
+  const std::uint64_t held = saturating_add(directory->tag_bytes, tiff_strile_array_bytes(*directory, blocks(tiff.get())));
   std::expected<Image, std::string> image;
   if (direct) {
     const auto channels = static_cast<std::uint8_t>(samples);
     const std::uint64_t bytes_per_pixel = std::uint64_t{channels} * (bits / 8U);
     // Strips are decoded straight into the pixels; a tile goes through a buffer of its own.
-    const std::uint64_t working =
-        raw_block_bytes(tiff.get(), file) + (TIFFIsTiled(tiff.get()) != 0 ? block_bytes(tiff.get()) : 0) + *jpeg_working;
+    const std::uint64_t working = saturating_add(
+        held, raw_block_bytes(tiff.get(), file) + (TIFFIsTiled(tiff.get()) != 0 ? block_bytes(tiff.get()) : 0) +
+                  *jpeg_working);
     if (auto too_large = budget.admit(
-            {width, height, bytes_per_pixel, std::uint64_t{width} * height * bytes_per_pixel, working, tags_held})) {
+            {width, height, bytes_per_pixel, std::uint64_t{width} * height * bytes_per_pixel, working})) {
       return std::unexpected(*too_large);
     }
     const bool associated = samples > colour_samples && extra_types != nullptr && extra_types[0] == EXTRASAMPLE_ASSOCALPHA;
@@ -252,7 +299,7 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
                        : read_direct<std::uint8_t>(tiff.get(), messages, width, height, channels, associated);
   } else {
     image = read_converted(tiff.get(), messages, width, height,
-                           raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()) + *jpeg_working, tags_held,
+                           saturating_add(held, raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()) + *jpeg_working),
                            budget);
   }
   if (!image) return std::unexpected(image.error());

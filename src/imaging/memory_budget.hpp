@@ -18,9 +18,8 @@ struct DecodePlan {
   std::uint64_t bytes_per_pixel = 0;  // of the decoded pixels
   std::uint64_t pixel_bytes = 0;      // the raster it allocates: less than the full size when reduced
   std::uint64_t working_bytes = 0;    // its working memory besides the raster (row tables, strip
-                                      // buffers, coefficient arrays, the library's own rows)
-  std::uint64_t metadata_bytes = 0;   // metadata the decoder holds while it decodes (a TIFF's
-                                      // tags), bounded by the file, not by the pixels
+                                      // buffers, coefficient arrays, the library's own rows and
+                                      // what it holds of the file's header)
 };
 
 // width x height x bytes per pixel, or nullopt when that does not fit in 64 bits.
@@ -34,8 +33,7 @@ std::uint64_t working_limit(std::uint64_t decoded_bytes) noexcept;
 // The check one image's decode passes once, from its header, before it allocates anything
 // large. The file's full decoded size (width x height x the decoder's bytes per pixel) is
 // held against the limit, whatever size it is decoded at; the decoder's working memory is
-// not charged to that limit but bounded by working_limit of the decoded size (its metadata is
-// left to the caller's check); then the
+// not charged to that limit but bounded by working_limit of the decoded size; then the
 // caller's own check of what follows the decode, when given.
 class MemoryBudget {
  public:

@@ -41,7 +41,7 @@ std::uint64_t photo_peak_bytes(const DecodePlan& plan, const PhotoWork& work) no
   // The fit runs beside the decode; its rows grow with the photo's width.
   const auto channels = static_cast<std::uint8_t>(std::min<std::uint64_t>(4, plan.bytes_per_pixel));
   const double fitting = fits ? photo + static_cast<double>(resize_working_bytes(full, fitted, channels)) : 0.0;
-  const double decode = decoded + static_cast<double>(plan.working_bytes + plan.metadata_bytes) + fitting;
+  const double decode = decoded + static_cast<double>(plan.working_bytes) + fitting;
   const double upright = 2.0 * photo;
   const PlacerMemory placer = work.placer != nullptr ? work.placer->memory(fitted.width, fitted.height) : PlacerMemory{};
   const double kept = static_cast<double>(placer.kept);
@@ -64,7 +64,7 @@ std::uint64_t logo_peak_bytes(const DecodePlan& logo, Size mark, std::uint64_t h
   const double decoded = static_cast<double>(logo.pixel_bytes);
   const double copy8 = decoded / 2.0;
   const double resize = static_cast<double>(resize_working_bytes({logo.width, logo.height}, mark, 4));
-  return saturated(static_cast<double>(held) + decoded + static_cast<double>(logo.working_bytes + logo.metadata_bytes) + copy8 +
+  return saturated(static_cast<double>(held) + decoded + static_cast<double>(logo.working_bytes) + copy8 +
                    pixels_of(mark) * kRgbaBytes + resize + kSlackBytes);
 }
 

@@ -10,6 +10,7 @@
 #include <expected>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -463,63 +464,270 @@ TEST(MetadataFloods, AWebpKeepsNoRecordOfItsChunks) {
   }
 }
 
-// A 16 x 8 grey TIFF, orientation 3, whose first directory also has `count` unknown tags of
-// `size` bytes each: all at one offset (`shared`), or each at its own.
-std::vector<std::uint8_t> tiff_with_tags(std::size_t count, std::uint32_t size, bool shared) {
+// A TIFF built entry by entry: classic or BigTIFF, either byte order. Values that do not fit
+// in their entry are stored after the header, in the order given; the directory comes last.
+class TiffBuilder {
+ public:
+  TiffBuilder(bool big, bool little) : big_(big), little_(little) {
+    bytes_ = {little ? std::uint8_t{'I'} : std::uint8_t{'M'}, little ? std::uint8_t{'I'} : std::uint8_t{'M'}};
+    number(bytes_, big ? 43 : 42, 2);
+    if (big) {
+      number(bytes_, 8, 2);
+      number(bytes_, 0, 2);
+    }
+    number(bytes_, 0, big ? 8 : 4);  // the directory's offset, set by bytes()
+  }
+
+  // Appends raw data, returning its offset.
+  std::uint64_t data(const std::vector<std::uint8_t>& data) {
+    const std::uint64_t at = bytes_.size();
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    return at;
+  }
+  // Values of `width` bytes each, as the file stores them.
+  std::vector<std::uint8_t> values(const std::vector<std::uint64_t>& values, unsigned width) const {
+    std::vector<std::uint8_t> out;
+    for (const std::uint64_t v : values) number(out, v, width);
+    return out;
+  }
+  // An entry whose value bytes are stored in it when they fit, else after the header.
+  void entry(std::uint16_t tag, std::uint16_t type, std::uint64_t count, std::vector<std::uint8_t> value) {
+    const unsigned width = big_ ? 8 : 4;
+    if (value.size() <= width) {
+      value.resize(width, 0);
+      entries_.push_back({tag, type, count, value});
+      return;
+    }
+    entry_at(tag, type, count, data(value));
+  }
+  void entry_at(std::uint16_t tag, std::uint16_t type, std::uint64_t count, std::uint64_t offset) {
+    std::vector<std::uint8_t> value;
+    number(value, offset, big_ ? 8 : 4);
+    entries_.push_back({tag, type, count, value});
+  }
+  void number_entry(std::uint16_t tag, std::uint64_t value) { entry(tag, 4, 1, values({value}, 4)); }
+
+  std::vector<std::uint8_t> bytes() const {
+    std::vector<std::uint8_t> out = bytes_;
+    if (out.size() % 2 != 0) out.push_back(0);
+    std::vector<std::uint8_t> at;
+    number(at, out.size(), big_ ? 8 : 4);
+    std::copy(at.begin(), at.end(), out.begin() + (big_ ? 8 : 4));
+    auto sorted = entries_;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    number(out, sorted.size(), big_ ? 8 : 2);
+    for (const Entry& e : sorted) {
+      number(out, e.tag, 2);
+      number(out, e.type, 2);
+      number(out, e.count, big_ ? 8 : 4);
+      out.insert(out.end(), e.value.begin(), e.value.end());
+    }
+    number(out, 0, big_ ? 8 : 4);
+    return out;
+  }
+
+ private:
   struct Entry {
     std::uint16_t tag, type;
-    std::uint32_t count, value;
+    std::uint64_t count;
+    std::vector<std::uint8_t> value;
   };
-  const std::uint32_t pixel_bytes = 16 * 8;
-  const auto entries = static_cast<std::uint32_t>(10 + count);
-  const std::uint32_t pixels_at = 8 + 2 + 12 * entries + 4;
-  const std::uint32_t data_at = pixels_at + pixel_bytes;
-  std::vector<Entry> tags = {{256, 3, 1, 16}, {257, 3, 1, 8},  {258, 3, 1, 8},         {259, 3, 1, 1},
-                             {262, 3, 1, 1},  {273, 4, 1, pixels_at}, {274, 3, 1, 3}, {277, 3, 1, 1},
-                             {278, 3, 1, 8},  {279, 4, 1, pixel_bytes}};
-  for (std::size_t i = 0; i < count; ++i) {
-    tags.push_back({static_cast<std::uint16_t>(40000 + i), 7, size,
-                    data_at + (shared ? 0 : static_cast<std::uint32_t>(i) * size)});
+  void number(std::vector<std::uint8_t>& out, std::uint64_t v, unsigned width) const {
+    for (unsigned i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * (little_ ? i : width - 1 - i))));
   }
-  std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  const auto le = [&](std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  le(entries, 2);
-  for (const Entry& e : tags) {
-    le(e.tag, 2);
-    le(e.type, 2);
-    le(e.count, 4);
-    le(e.value, 4);
+
+  bool big_;
+  bool little_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<Entry> entries_;
+};
+
+struct TiffLayout {
+  const char* name;
+  bool big;
+  bool little;
+};
+constexpr TiffLayout kTiffLayouts[] = {
+    {"classic-le", false, true}, {"classic-be", false, false}, {"big-le", true, true}, {"big-be", true, false}};
+
+// A grey image of width x height, uncompressed, in one strip per `rows_per_strip` rows laid end
+// to end, orientation 3.
+TiffBuilder grey_tiff(const TiffLayout& layout, const Raster8& pixels, std::uint32_t rows_per_strip) {
+  TiffBuilder tiff(layout.big, layout.little);
+  const std::uint32_t width = pixels.width();
+  const std::uint64_t first = tiff.data({pixels.samples().begin(), pixels.samples().end()});
+  std::vector<std::uint64_t> offsets, counts;
+  for (std::uint32_t y = 0; y < pixels.height(); y += rows_per_strip) {
+    offsets.push_back(first + std::uint64_t{y} * width);
+    counts.push_back(std::uint64_t{std::min(rows_per_strip, pixels.height() - y)} * width);
   }
-  le(0, 4);
-  for (std::uint32_t i = 0; i < pixel_bytes; ++i) out.push_back(static_cast<std::uint8_t>(i * 2));
-  out.resize(out.size() + std::size_t{size} * (shared ? 1 : count), 0x5A);
-  return out;
+  const auto strips = static_cast<std::uint64_t>(offsets.size());
+  tiff.number_entry(256, width);
+  tiff.number_entry(257, pixels.height());
+  tiff.entry(258, 3, 1, tiff.values({8}, 2));
+  tiff.entry(262, 3, 1, tiff.values({1}, 2));
+  tiff.entry(274, 3, 1, tiff.values({3}, 2));
+  tiff.number_entry(278, rows_per_strip);
+  tiff.entry(273, 4, strips, tiff.values(offsets, 4));
+  tiff.entry(279, 4, strips, tiff.values(counts, 4));
+  return tiff;
 }
 
-TEST(MetadataFloods, TiffTagsHoldingMoreThanTheFileAreRefused) {
-  // 200 tags of 64 KiB at one offset: a file of 64 KiB that libtiff would read into 12.5 MiB.
-  TempDir dir;
-  std::int64_t peak = 0;
-  const auto shared = decode_bytes(dir, "shared.tif", tiff_with_tags(200, 65536, true), peak);
-  ASSERT_FALSE(shared.has_value());
-  EXPECT_NE(shared.error().find("hold more data than the file"), std::string::npos) << shared.error();
-  EXPECT_LT(peak, 2 * kMiB);
+Raster8 grey_ramp(std::uint32_t width, std::uint32_t height) {
+  Raster8 pixels(width, height, 1);
+  for (std::size_t i = 0; i < pixels.samples().size(); ++i) pixels.samples()[i] = static_cast<std::uint8_t>(i * 7);
+  return pixels;
+}
 
-  // Tags stored each in its own bytes are read, even when they hold far more than the pixels'
-  // working memory (20 MiB of tags on 128 pixels, as a layered file carries), and so is a file
-  // with a tag whose value runs past its end (libtiff passes over that tag): the image and its
-  // orientation.
-  auto past_end = tiff_with_tags(1, 16, true);
-  put_le32_at(past_end, 8 + 2 + 12 * 10 + 4, 100'000'000);  // the count of the last entry
-  Raster8 want(16, 8, 1);
-  for (std::uint32_t i = 0; i < 16 * 8; ++i) want.samples()[i] = static_cast<std::uint8_t>(i * 2);
-  for (const auto& [name, bytes] : {std::pair{"own.tif", tiff_with_tags(20, 1 << 20, false)}, std::pair{"past-end.tif", past_end}}) {
-    const auto decoded = decode_bytes(dir, name, bytes, peak);
-    ASSERT_TRUE(decoded.has_value()) << name << ": " << decoded.error();
-    EXPECT_EQ(decoded->orientation, Orientation::Rotate180) << name;
-    expect_same_pixels(*decoded, want, name);
+TEST(MetadataFloods, ATiffIsReadWithoutTheTagsDecodingDoesNotUse) {
+  // A layered file keeps its layers and profiles in such tags; libtiff is never handed them.
+  constexpr std::uint32_t kTag = 4 << 20;
+  struct Tag {
+    const char* name;
+    std::uint16_t tag, type;
+  };
+  const Tag tags[] = {{"description", 270, 2}, {"xmp", 700, 1},           {"photoshop", 34377, 1},
+                      {"icc", 34675, 7},       {"source-data", 37724, 7}, {"unknown", 40000, 7}};
+  const Raster8 pixels = grey_ramp(64, 32);
+  TempDir dir;
+  for (const TiffLayout& layout : kTiffLayouts) {
+    for (const Tag& tag : tags) {
+      TiffBuilder tiff = grey_tiff(layout, pixels, 8);
+      tiff.entry(tag.tag, tag.type, kTag, std::vector<std::uint8_t>(kTag, 0x5A));
+      std::int64_t peak = 0;
+      const std::string name = std::string(layout.name) + "-" + tag.name;
+      const auto decoded = decode_bytes(dir, name + ".tif", tiff.bytes(), peak);
+      ASSERT_TRUE(decoded.has_value()) << name << ": " << decoded.error();
+      EXPECT_EQ(decoded->orientation, Orientation::Rotate180) << name;
+      expect_same_pixels(*decoded, pixels, name);
+      EXPECT_LT(peak, kMiB) << name;
+    }
+    // Every tag pointing at one run of bytes: nothing of it is read, so nothing to refuse.
+    TiffBuilder shared = grey_tiff(layout, pixels, 8);
+    const std::uint64_t run = shared.data(std::vector<std::uint8_t>(kTag, 0x5A));
+    for (const Tag& tag : tags) shared.entry_at(tag.tag, tag.type, kTag, run);
+    std::int64_t peak = 0;
+    const auto decoded = decode_bytes(dir, std::string(layout.name) + "-shared.tif", shared.bytes(), peak);
+    ASSERT_TRUE(decoded.has_value()) << layout.name << ": " << decoded.error();
+    expect_same_pixels(*decoded, pixels, layout.name);
+    EXPECT_LT(peak, kMiB) << layout.name;
+  }
+}
+
+TEST(MetadataFloods, TiffStripArraysAreChargedAsLibtiffWidensThem) {
+  // A 1-pixel-wide grey image of one-row strips, every strip the same byte: libtiff holds 8
+  // bytes an entry of each array, and the stored array while it widens it.
+  constexpr std::uint32_t kStrips = 100'000;
+  struct Case {
+    const char* name;
+    bool big;
+    std::uint16_t type;
+    unsigned width;
+  };
+  const Case cases[] = {{"short", false, 3, 2}, {"long", false, 4, 4}, {"long8", true, 16, 8}};
+  TempDir dir;
+  for (const Case& c : cases) {
+    TiffBuilder tiff(c.big, true);
+    const std::uint64_t byte = tiff.data({0x80});
+    tiff.number_entry(256, 1);
+    tiff.number_entry(257, kStrips);
+    tiff.entry(258, 3, 1, tiff.values({8}, 2));
+    tiff.entry(262, 3, 1, tiff.values({1}, 2));
+    tiff.number_entry(278, 1);
+    tiff.entry(273, c.type, kStrips, tiff.values(std::vector<std::uint64_t>(kStrips, byte), c.width));
+    tiff.entry(279, c.type, kStrips, tiff.values(std::vector<std::uint64_t>(kStrips, 1), c.width));
+    const auto path = (dir.path() / (std::string(c.name) + ".tif")).string();
+    testing::write_bytes(path, tiff.bytes());
+
+    DecodePlan plan;
+    MemoryBudget budget(kMaxDecodeBytes, [&](const DecodePlan& admitted) {
+      plan = admitted;
+      return std::optional<std::string>();
+    });
+    std::expected<DecodedImage, std::string> decoded = std::unexpected(std::string());
+    const std::int64_t peak = peak_growth([&] { decoded = decode_image_file(path, {}, budget); });
+    ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
+    const Raster8 rgba = to_rgba8(decoded->image);
+    EXPECT_TRUE(std::all_of(rgba.samples().begin(), rgba.samples().end(), [](std::uint8_t v) { return v == 0x80 || v == 0xFF; }))
+        << c.name;
+    EXPECT_GE(static_cast<std::int64_t>(plan.pixel_bytes + plan.working_bytes), peak) << c.name;
+    EXPECT_GE(plan.working_bytes, std::uint64_t{16} * kStrips) << c.name;
+  }
+}
+
+TEST(MetadataFloods, TiffBlocksSharingBytesAreRefusedFromTheHeader) {
+  const Raster8 pixels = grey_ramp(64, 64);
+  TempDir dir;
+  for (const TiffLayout& layout : kTiffLayouts) {
+    // Strips and tiles each in bytes of their own decode, and so does a single strip without
+    // byte counts (libtiff works them out).
+    TiffBuilder strips = grey_tiff(layout, pixels, 1);
+    TiffBuilder no_counts(layout.big, layout.little);
+    const std::uint64_t at = no_counts.data({pixels.samples().begin(), pixels.samples().end()});
+    no_counts.number_entry(256, 64);
+    no_counts.number_entry(257, 64);
+    no_counts.entry(258, 3, 1, no_counts.values({8}, 2));
+    no_counts.entry(262, 3, 1, no_counts.values({1}, 2));
+    no_counts.number_entry(273, at);
+    const auto tiled = [&](bool shared) {
+      TiffBuilder tiff(layout.big, layout.little);
+      std::vector<std::uint64_t> offsets, counts;
+      for (std::uint32_t ty = 0; ty < 64; ty += 16) {
+        for (std::uint32_t tx = 0; tx < 64; tx += 16) {
+          std::vector<std::uint8_t> tile;
+          for (std::uint32_t y = 0; y < 16; ++y) {
+            const auto row = pixels.samples().begin() + (ty + y) * 64 + tx;
+            tile.insert(tile.end(), row, row + 16);
+          }
+          offsets.push_back(shared && !offsets.empty() ? offsets.front() : tiff.data(tile));
+          counts.push_back(tile.size());
+        }
+      }
+      tiff.number_entry(256, 64);
+      tiff.number_entry(257, 64);
+      tiff.entry(258, 3, 1, tiff.values({8}, 2));
+      tiff.entry(262, 3, 1, tiff.values({1}, 2));
+      tiff.number_entry(322, 16);
+      tiff.number_entry(323, 16);
+      tiff.entry(324, 4, offsets.size(), tiff.values(offsets, 4));
+      tiff.entry(325, 4, counts.size(), tiff.values(counts, 4));
+      return tiff;
+    };
+    for (const auto& [name, bytes] : {std::pair{"strips", strips.bytes()}, std::pair{"tiles", tiled(false).bytes()},
+                                      std::pair{"no-counts", no_counts.bytes()}}) {
+      std::int64_t peak = 0;
+      const std::string label = std::string(layout.name) + "-" + name;
+      const auto decoded = decode_bytes(dir, label + ".tif", bytes, peak);
+      ASSERT_TRUE(decoded.has_value()) << label << ": " << decoded.error();
+      expect_same_pixels(*decoded, pixels, label);
+    }
+
+    // 64 one-row strips, or 16 tiles, all at one run.
+    TiffBuilder one_run(layout.big, layout.little);
+    const std::uint64_t run = one_run.data(std::vector<std::uint8_t>(64, 1));
+    one_run.number_entry(256, 64);
+    one_run.number_entry(257, 64);
+    one_run.entry(258, 3, 1, one_run.values({8}, 2));
+    one_run.entry(262, 3, 1, one_run.values({1}, 2));
+    one_run.number_entry(278, 1);
+    one_run.entry(273, 4, 64, one_run.values(std::vector<std::uint64_t>(64, run), 4));
+    one_run.entry(279, 4, 64, one_run.values(std::vector<std::uint64_t>(64, 64), 4));
+    // And a directory read from within the header, which could not be handed over filtered.
+    std::vector<std::uint8_t> in_header = strips.bytes();
+    const std::ptrdiff_t field = layout.big ? 8 : 4;
+    const std::ptrdiff_t field_end = layout.big ? 16 : 8;
+    std::fill(in_header.begin() + field, in_header.begin() + field_end, 0);
+    in_header[static_cast<std::size_t>(layout.little ? field : field_end - 1)] = 2;
+    for (const auto& [name, bytes, error] :
+         {std::tuple{"strips-one-run", one_run.bytes(), "hold more data than the file"},
+          std::tuple{"tiles-one-run", tiled(true).bytes(), "hold more data than the file"},
+          std::tuple{"directory-in-header", in_header, "overlaps the header"}}) {
+      std::int64_t peak = 0;
+      const std::string label = std::string(layout.name) + "-" + name;
+      const auto decoded = decode_bytes(dir, label + ".tif", bytes, peak);
+      ASSERT_FALSE(decoded.has_value()) << label;
+      EXPECT_NE(decoded.error().find(error), std::string::npos) << label << ": " << decoded.error();
+    }
   }
 }
 
@@ -562,7 +770,7 @@ Raster8 noise(std::uint32_t width, std::uint32_t height, std::uint8_t channels) 
 
 TEST(JpegScanWork, AProgressiveJpegTiffStripIsChargedWhatLibjpegHolds) {
   // Standard progressive scripts in one strip: the decode's heap peak stays within what its plan
-  // charges (pixels, working memory, tags), the strip's whole coefficient arrays included.
+  // charges (pixels and working memory), the strip's whole coefficient arrays included.
   struct Case {
     const char* name;
     bool cmyk;
@@ -588,7 +796,7 @@ TEST(JpegScanWork, AProgressiveJpegTiffStripIsChargedWhatLibjpegHolds) {
     const std::int64_t peak = peak_growth([&] { decoded = decode_image_file(path, {}, budget); });
     ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
     EXPECT_EQ(decoded->image.width(), c.side) << c.name;
-    const std::uint64_t charged = plan.pixel_bytes + plan.working_bytes + plan.metadata_bytes;
+    const std::uint64_t charged = plan.pixel_bytes + plan.working_bytes;
     EXPECT_GE(static_cast<std::int64_t>(charged), peak) << c.name << ": charged " << charged;
   }
 }
