@@ -14,6 +14,7 @@
 
 #include "imaging/codecs.hpp"
 #include "imaging/file_size.hpp"
+#include "imaging/tiff_rgba_blocks.hpp"
 #include "imaging/tiff_tag_bytes.hpp"
 
 namespace quillmere::imaging::codecs {
@@ -123,47 +124,51 @@ std::expected<Image, std::string> read_direct(TIFF* tiff, const Messages& messag
   return Image(std::move(raster));
 }
 
-constexpr std::uint32_t kBand = 64;
+// The conversion's state, begun on a file and ended with it.
+struct Conversion {
+  TIFFRGBAImage image{};
+  bool begun = false;
+  Conversion() = default;
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+  ~Conversion() {
+    if (begun) TIFFRGBAImageEnd(&image);
+  }
+};
 
-// Any other layout through libtiff's RGBA conversion, in bands of rows, in stored order. The
-// conversion decodes each strip or tile whole into a buffer of its own: `working` is that
-// buffer with the raw one; `tags` what libtiff holds of the directory.
+// Any other layout through libtiff's RGBA conversion, each strip or tile decoded once, in stored
+// order. `raw_block` is the raw (compressed) block libtiff reads besides; `tags` what libtiff
+// holds of the directory.
 std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& messages, std::uint32_t width,
-                                                 std::uint32_t height, std::uint64_t working, std::uint64_t tags,
+                                                 std::uint32_t height, std::uint64_t raw_block, std::uint64_t tags,
                                                  const MemoryBudget& budget) {
   char reason[1024] = {};
   if (TIFFRGBAImageOK(tiff, reason) == 0) return std::unexpected(std::string("TIFF: ") + reason);
-  TIFFRGBAImage converter;
-  if (TIFFRGBAImageBegin(&converter, tiff, 1, reason) == 0) return std::unexpected(std::string("TIFF: ") + reason);
-  // Asking for the stored orientation makes libtiff flip nothing; orientation is applied later.
-  converter.req_orientation = converter.orientation;
-  const bool has_alpha = converter.alpha != 0;
+  Conversion conversion;
+  conversion.begun = TIFFRGBAImageBegin(&conversion.image, tiff, 1, reason) != 0;
+  if (!conversion.begun) return std::unexpected(std::string("TIFF: ") + reason);
+  auto blocks = TiffRgbaBlocks::of(tiff, conversion.image);
+  if (!blocks) return std::unexpected(blocks.error());
+  const bool has_alpha = conversion.image.alpha != 0;
   const std::uint8_t channels = has_alpha ? 4 : 3;
-  // The band of packed pixels besides.
-  working += std::uint64_t{width} * kBand * 4;
-  if (auto too_large =
-          budget.admit({width, height, channels, std::uint64_t{width} * height * channels, working, tags})) {
-    TIFFRGBAImageEnd(&converter);
+  if (auto too_large = budget.admit({width, height, channels, std::uint64_t{width} * height * channels,
+                                     raw_block + blocks->working_bytes(), tags})) {
     return std::unexpected(*too_large);
   }
   Raster8 raster(width, height, channels);
-  std::vector<std::uint32_t> packed(std::size_t{width} * std::min(kBand, height));
-  std::uint8_t* out = raster.samples().data();
-  bool ok = true;
-  for (std::uint32_t top = 0; top < height && ok; top += kBand) {
-    const std::uint32_t rows = std::min(kBand, height - top);
-    converter.row_offset = static_cast<int>(top);
-    converter.col_offset = 0;
-    ok = TIFFRGBAImageGet(&converter, packed.data(), width, rows) != 0;
-    for (std::size_t i = 0; ok && i < std::size_t{width} * rows; ++i) {
-      const std::uint32_t value = packed[i];
-      *out++ = static_cast<std::uint8_t>(TIFFGetR(value));
-      *out++ = static_cast<std::uint8_t>(TIFFGetG(value));
-      *out++ = static_cast<std::uint8_t>(TIFFGetB(value));
-      if (has_alpha) *out++ = static_cast<std::uint8_t>(TIFFGetA(value));
+  const bool ok = blocks->convert(conversion.image, [&](std::uint32_t x, std::uint32_t y, std::uint32_t cols,
+                                                       std::uint32_t rows, const std::uint32_t* packed) {
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      std::uint8_t* out = raster.pixel(x, y + r);
+      for (std::uint32_t c = 0; c < cols; ++c) {
+        const std::uint32_t value = *packed++;
+        *out++ = static_cast<std::uint8_t>(TIFFGetR(value));
+        *out++ = static_cast<std::uint8_t>(TIFFGetG(value));
+        *out++ = static_cast<std::uint8_t>(TIFFGetB(value));
+        if (has_alpha) *out++ = static_cast<std::uint8_t>(TIFFGetA(value));
+      }
     }
-  }
-  TIFFRGBAImageEnd(&converter);
+  });
   if (!ok) return failure(messages, "TIFF: cannot read image");
   // The conversion stores colour premultiplied by alpha.
   if (has_alpha) unpremultiply(raster);
@@ -247,8 +252,7 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
     image = bits == 16 ? read_direct<std::uint16_t>(tiff.get(), messages, width, height, channels, associated)
                        : read_direct<std::uint8_t>(tiff.get(), messages, width, height, channels, associated);
   } else {
-    image = read_converted(tiff.get(), messages, width, height,
-                           raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()), tags_held, budget);
+    image = read_converted(tiff.get(), messages, width, height, raw_block_bytes(tiff.get(), file), tags_held, budget);
   }
   if (!image) return std::unexpected(image.error());
   return DecodedImage{std::move(*image), orientation};
