@@ -12,6 +12,11 @@ make_floods.py KIND OUT [ARGS...]
                                      with COUNT empty unknown chunks before its image
   tiff-tags OUT COUNT SIZE           a 64 x 64 grey TIFF whose first directory has COUNT
                                      unknown tags, each SIZE bytes long, all at one offset
+  tiff-block OUT SIDE deflate|tile|jpeg SCANS
+                                     a SIDE x SIDE grey MinIsWhite TIFF (read through the RGBA
+                                     conversion) of one block: a Deflate strip, a Deflate tile
+                                     (SIDE rounded up to 16), or a progressive JPEG strip of
+                                     SCANS scans (2 to 127), every coefficient zero
 Files are written piece by piece, so a file of gigabytes needs no memory of its size.
 """
 import struct
@@ -152,6 +157,94 @@ def tiff_tags(out, count, size):
             left -= n
 
 
+def tiff_one_block(out, width, height, compression, tile, block):
+    """A grey MinIsWhite TIFF of one strip (or one tile of `tile` x `tile`) holding `block`."""
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 8), (259, 3, 1, compression),
+               (262, 3, 1, 0), (277, 3, 1, 1)]
+    if tile:
+        entries += [(322, 4, 1, tile), (323, 4, 1, tile), (324, 4, 1, 0), (325, 4, 1, len(block))]
+    else:
+        entries += [(273, 4, 1, 0), (278, 4, 1, height), (279, 4, 1, len(block))]
+    data_at = 8 + 2 + 12 * len(entries) + 4
+    entries = [(tag, kind, n, data_at if tag in (273, 324) else value) for tag, kind, n, value in entries]
+    with open(out, "wb") as f:
+        f.write(b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", len(entries)))
+        for entry in sorted(entries):
+            f.write(struct.pack("<HHII", *entry))
+        f.write(struct.pack("<I", 0))
+        f.write(block)
+
+
+def deflate_zeros(size):
+    stream = zlib.compressobj(9)
+    piece = bytes(1 << 24)
+    parts = []
+    left = size
+    while left:
+        n = min(len(piece), left)
+        parts.append(stream.compress(piece[:n]))
+        left -= n
+    parts.append(stream.flush())
+    return b"".join(parts)
+
+
+def jpeg_segment(marker, data):
+    return b"\xff" + bytes([marker]) + struct.pack(">H", len(data) + 2) + data
+
+
+def entropy(pairs):
+    """(value, width) pairs packed most significant bit first, padded with one bits, 0xFF stuffed."""
+    acc, n, out = 0, 0, bytearray()
+    for value, width in pairs + [((1 << 7) - 1, 7)]:
+        acc, n = acc << width | value, n + width
+        while n >= 8:
+            n -= 8
+            byte = acc >> n & 0xFF
+            out += b"\xff\x00" if byte == 0xFF else bytes([byte])
+            acc &= (1 << n) - 1
+    return bytes(out)
+
+
+def progressive_zeros(side, scans):
+    """A progressive grey JPEG of `scans` valid scans, every coefficient zero: the DC scan, first
+    scans of single AC coefficients at Al = 1, then refinements of them to Al = 0."""
+    assert 2 <= scans <= 127
+    blocks = ((side + 7) // 8) ** 2
+    # AC table: end-of-band runs EOB0..EOB14, 4-bit codes in symbol order.
+    ac_table = bytes([0x10]) + bytes([0, 0, 0, 15] + [0] * 12) + bytes(n << 4 for n in range(15))
+    dc_table = bytes([0x00]) + bytes([1] + [0] * 15) + b"\0"
+    runs = []
+    left = blocks
+    while left:
+        run = min(left, 32767)
+        n = run.bit_length() - 1
+        runs += [(n, 4), (run - (1 << n), n)] if n else [(0, 4)]
+        left -= run
+    ac_data = entropy([pair for pair in runs if pair[1]])
+    jpeg = bytearray(b"\xff\xd8" + jpeg_segment(0xDB, b"\x00" + bytes([1] * 64)))
+    jpeg += jpeg_segment(0xC2, struct.pack(">BHHB", 8, side, side, 1) + b"\x01\x11\x00")
+    jpeg += jpeg_segment(0xC4, dc_table + ac_table)
+    jpeg += jpeg_segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + bytes(blocks // 8) + entropy([(0, blocks % 8)])
+    firsts = min(63, scans - 1)
+    for k in range(1, firsts + 1):
+        jpeg += jpeg_segment(0xDA, bytes([1, 1, 0, k, k, 0x01])) + ac_data
+    for k in range(1, scans - firsts):
+        jpeg += jpeg_segment(0xDA, bytes([1, 1, 0, k, k, 0x10])) + ac_data
+    return bytes(jpeg + b"\xff\xd9")
+
+
+def tiff_block(out, side, kind, scans):
+    if kind == "deflate":
+        tiff_one_block(out, side, side, 8, 0, deflate_zeros(side * side))
+    elif kind == "tile":
+        tile = (side + 15) // 16 * 16
+        tiff_one_block(out, side, side, 8, tile, deflate_zeros(tile * tile))
+    elif kind == "jpeg":
+        tiff_one_block(out, side, side, 7, 0, progressive_zeros(side, scans))
+    else:
+        sys.exit(f"unknown block {kind}")
+
+
 def main(argv):
     kind, out, args = argv[1], argv[2], argv[3:]
     if kind == "jpeg-app1":
@@ -162,6 +255,8 @@ def main(argv):
         webp_chunks(out, int(args[0]), len(args) > 1 and args[1] == "animated")
     elif kind == "tiff-tags":
         tiff_tags(out, int(args[0]), int(args[1]))
+    elif kind == "tiff-block":
+        tiff_block(out, int(args[0]), args[1], int(args[2]) if len(args) > 2 else 0)
     else:
         sys.exit(f"unknown kind {kind}")
 

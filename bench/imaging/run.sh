@@ -26,13 +26,18 @@
 # images under masses of metadata, bench/imaging/make_floods.py): JPEG APP1 segments, tiny and
 # of 64 KiB (the largest file in $CACHE, 34,000 segments when the disk has room for it, fewer
 # otherwise), the same as a logo's, PNG text, unknown and eXIf chunks, WebP chunks of a still
-# image and of an animation, and TIFF tags.
+# image and of an animation, and TIFF tags. Then tall TIFF blocks read through the RGBA
+# conversion: one Deflate strip or tile of a whole grey image, a progressive JPEG strip of 99
+# scans; each prints its time beside its file size and pixels and its peak beside its estimate,
+# and the script fails at its end when a peak passes its estimate or a case its time.
 # Environment: BUILD (release tree, default build/release), RUNS (default 3), CPUS (default
 # "1 8"), SETS (default "real generated"), SIZES (generated set, default "4000x3000 6000x4000
 # 8000x6000 4243x2829"), CONVERT (default 1; 0 leaves ImageMagick out), CACHE (fetched photos
 # and their references, default $BUILD/bench-photos), BOMBS_ONLY (1: the image bombs alone, no
 # photo set and no peer tool), APP1_FLOODS (the counts of tiny APP1 segments, default "80000
-# 1000000").
+# 1000000"), TIFF_BLOCKS_ONLY (1: the tall TIFF blocks alone), TOOL (a quillmere-process-photo
+# to measure instead of building one, with TIFF_BLOCKS_ONLY=1: another build's, for "before"
+# figures), BOMB_TIMEOUT (seconds a tall-block case may take, default 600).
 # shellcheck disable=SC2046  # summaries are split into positional parameters on purpose
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -45,7 +50,10 @@ SIZES=${SIZES:-"4000x3000 6000x4000 8000x6000 4243x2829"}
 CACHE=${CACHE:-$BUILD/bench-photos}
 BOMBS_ONLY=${BOMBS_ONLY:-0}
 APP1_FLOODS=${APP1_FLOODS:-"80000 1000000"}
+TIFF_BLOCKS_ONLY=${TIFF_BLOCKS_ONLY:-0}
+BOMB_TIMEOUT=${BOMB_TIMEOUT:-600}
 FIT=2048
+if [ "$TIFF_BLOCKS_ONLY" = 1 ]; then BOMBS_ONLY=1; fi
 if [ "$BOMBS_ONLY" = 1 ]; then SETS=""; fi
 
 # Packages only this benchmark needs: the libvips headers for the C peer, jpegtran for copies.
@@ -70,10 +78,15 @@ done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_SANITIZE=OFF \
-  -DQUILLMERE_BUILD_SHELL=OFF >/dev/null
-cmake --build "$BUILD" --target quillmere-process-photo quillmere-bench-fit >/dev/null
-OURS=$BUILD/quillmere-process-photo
+if [ -n "${TOOL:-}" ]; then
+  [ "$TIFF_BLOCKS_ONLY" = 1 ] || { echo "TOOL needs TIFF_BLOCKS_ONLY=1" >&2; exit 2; }
+  OURS=$TOOL
+else
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_SANITIZE=OFF \
+    -DQUILLMERE_BUILD_SHELL=OFF >/dev/null
+  cmake --build "$BUILD" --target quillmere-process-photo quillmere-bench-fit >/dev/null
+  OURS=$BUILD/quillmere-process-photo
+fi
 OURS_LOOP=$BUILD/quillmere-bench-fit
 c++ -O2 -o "$WORK/make_photo" "$ROOT/bench/imaging/make_photo.cpp" -ljpeg
 if [ "$BOMBS_ONLY" != 1 ]; then
@@ -299,6 +312,53 @@ for set_name in $SETS; do
   one_process_per_photo $photos
 done
 
+# Tall TIFF blocks: each case's time beside its file size and pixels, its peak beside its
+# estimate (--estimate); a peak over the estimate or a case that runs out of BOMB_TIMEOUT is a miss.
+FLOODS="python3 $ROOT/bench/imaging/make_floods.py"
+misses=0
+held() {
+  file=$1
+  side=$2
+  estimate=$("$OURS" "$file" "$PRESET" "$WORK/o.jpg" "$WORK/t.jpg" --estimate 2>/dev/null) || estimate=0
+  start=$(date +%s%N)
+  status=0
+  /usr/bin/time -f %M -o "$WORK/rss" timeout "$BOMB_TIMEOUT" "$OURS" "$file" "$PRESET" "$WORK/o.jpg" "$WORK/t.jpg" \
+    >"$WORK/out" 2>&1 || status=$?
+  end=$(date +%s%N)
+  peak_kib=$(tail -n 1 "$WORK/rss")
+  case $status in
+    0) result=published ;;
+    124) result="stopped after $BOMB_TIMEOUT s"; misses=$((misses + 1)) ;;
+    *) result=$(head -c 100 "$WORK/out") ;;
+  esac
+  if [ "$estimate" -gt 0 ] && [ $((peak_kib * 1024)) -gt "$estimate" ]; then
+    result="$result; PEAK OVER ESTIMATE"
+    misses=$((misses + 1))
+  fi
+  printf '%-28s %10s %7.1f %10s %9.1f %9.1f  %s\n' "$(basename "$file")" "$(wc -c <"$file")" \
+    "$(echo "$side * $side / 1000000" | bc -l)" "$(( (end - start) / 1000000 ))" "$(echo "$peak_kib / 1024" | bc -l)" \
+    "$(echo "$estimate / 1048576" | bc -l)" "$result"
+}
+
+echo
+echo "Tall TIFF blocks through the RGBA conversion (whole pipeline, all CPUs; $(uptime | sed 's/.*load/load/'))"
+printf '%-28s %10s %7s %10s %9s %9s  %s\n' case bytes MP "wall ms" "peak MiB" "est. MiB" result
+for kind in deflate tile; do
+  for side in 4000 8000 13000; do
+    $FLOODS tiff-block "$WORK/$kind-$side.tif" "$side" "$kind"
+    held "$WORK/$kind-$side.tif" "$side"
+    rm -f "$WORK/$kind-$side.tif"
+  done
+done
+for side in 2176 4160; do
+  $FLOODS tiff-block "$WORK/jpeg-99-scans-$side.tif" "$side" jpeg 99
+  held "$WORK/jpeg-99-scans-$side.tif" "$side"
+done
+if [ "$TIFF_BLOCKS_ONLY" = 1 ]; then
+  [ "$misses" = 0 ] || { echo "$misses tall-block case(s) over their estimate or time" >&2; exit 1; }
+  exit 0
+fi
+
 echo
 echo "Image bombs (whole pipeline, all CPUs): wall time and peak RSS"
 python3 - "$WORK" <<'PY'
@@ -370,7 +430,6 @@ printf '%-26s %12s %10s %10s  %s\n' bomb bytes "wall ms" "peak MiB" result
 for name in tall.png wide.png square.webp many-scans.jpg; do bomb "$WORK/$name"; done
 
 # Metadata floods on ordinary images: a 1200 x 800 photo and a 400 x 200 logo.
-FLOODS="python3 $ROOT/bench/imaging/make_floods.py"
 "$WORK/make_photo" "$WORK/photo.jpg" 1200 800
 "$WORK/make_photo" "$WORK/logo.jpg" 400 200
 for count in $APP1_FLOODS; do $FLOODS jpeg-app1 "$WORK/app1-tiny-$count.jpg" "$WORK/photo.jpg" "$count" 2; done
@@ -403,3 +462,4 @@ for name in png-text-1m.png png-ztxt-1000.png png-unknown-1m.png png-exif-100k.p
   webp-anim-junk-1500k.webp tiff-tags-1000x1m.tif; do
   bomb "$WORK/$name"
 done
+[ "$misses" = 0 ] || { echo "$misses tall-block case(s) over their estimate or time" >&2; exit 1; }
