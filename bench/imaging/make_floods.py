@@ -32,6 +32,9 @@ make_floods.py KIND OUT [ARGS...]
                                      run is one strip's bytes), deflate (one stream of one
                                      strip), packbits (a run of RUN bytes, default 1 MiB, that
                                      decodes to more than a strip)
+  tiff-block OUT SIDE deflate|tile  a SIDE x SIDE grey MinIsWhite TIFF (read through the RGBA
+                                     conversion) of one Deflate block: a strip, or a tile (SIDE
+                                     rounded up to 16)
 Files are written piece by piece, so a file of gigabytes needs no memory of its size.
 """
 import struct
@@ -367,6 +370,33 @@ def tiff_strips(out, layout, blocks, type_name, coding, run):
     tiff_file(out, entries, payload, big)
 
 
+def deflate_zeros(size):
+    stream = zlib.compressobj(9)
+    piece = bytes(1 << 24)
+    parts = []
+    left = size
+    while left:
+        n = min(len(piece), left)
+        parts.append(stream.compress(piece[:n]))
+        left -= n
+    parts.append(stream.flush())
+    return b"".join(parts)
+
+
+def tiff_block(out, side, kind):
+    """A grey MinIsWhite TIFF of one Deflate strip, or one tile, of zeros."""
+    tile = (side + 15) // 16 * 16 if kind == "tile" else 0
+    block = deflate_zeros(tile * tile if tile else side * side)
+    entries = [(256, 4, 1, struct.pack("<I", side)), (257, 4, 1, struct.pack("<I", side)), (258, 3, 1, short(8)),
+               (259, 3, 1, short(8)), (262, 3, 1, short(0)), (277, 3, 1, short(1))]
+    if tile:
+        entries += [(322, 4, 1, struct.pack("<I", tile)), (323, 4, 1, struct.pack("<I", tile)), (324, 4, 1, 0),
+                    (325, 4, 1, struct.pack("<I", len(block)))]
+    else:
+        entries += [(273, 4, 1, 0), (278, 4, 1, struct.pack("<I", side)), (279, 4, 1, struct.pack("<I", len(block)))]
+    tiff_file(out, entries, block)
+
+
 def main(argv):
     kind, out, args = argv[1], argv[2], argv[3:]
     if kind == "jpeg-app1":
@@ -383,6 +413,8 @@ def main(argv):
         tiff_tag(out, int(args[0]), int(args[1]), int(args[2]) if len(args) > 2 else 1)
     elif kind == "tiff-strips":
         tiff_strips(out, args[0], int(args[1]), args[2], args[3], int(args[4]) if len(args) > 4 else 1 << 20)
+    elif kind == "tiff-block":
+        tiff_block(out, int(args[0]), args[1])
     else:
         sys.exit(f"unknown kind {kind}")
 

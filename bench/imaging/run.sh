@@ -28,7 +28,9 @@
 # otherwise), the same as a logo's, PNG text, unknown and eXIf chunks (many small ones, one of
 # 95 MB, also as a logo, and one of 2^31 - 1 bytes, kept in $CACHE, when the disk has room for
 # it), 2 M empty PNG chunks after the image data, WebP chunks of a still image and of an
-# animation, and TIFF tags; then TIFF directories (bench/imaging/tiff_directory.sh). A bomb
+# animation, and TIFF tags; progressive JPEGs of many scans; tall TIFF blocks read through the RGBA conversion
+# (one Deflate strip or tile of a whole grey image); then TIFF directories
+# (bench/imaging/tiff_directory.sh). A bomb
 # that goes through is given its estimate (--estimate), and the script exits non-zero when its
 # peak passes that.
 # Environment: BUILD (release tree, default build/release), RUNS (default 3), CPUS (default
@@ -36,7 +38,8 @@
 # 8000x6000 4243x2829"), CONVERT (default 1; 0 leaves ImageMagick out), CACHE (fetched photos
 # and their references, default $BUILD/bench-photos), BOMBS_ONLY (1: the image bombs alone, no
 # photo set and no peer tool), APP1_FLOODS (the counts of tiny APP1 segments, default "80000
-# 1000000"), SCAN_TIMEOUT (seconds a scan-work case may take, default 600).
+# 1000000"), SCAN_TIMEOUT (seconds a scan-work or tall-block case may take, default 600;
+# one that runs out of it is a miss).
 # shellcheck disable=SC2046  # summaries are split into positional parameters on purpose
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -49,6 +52,7 @@ SIZES=${SIZES:-"4000x3000 6000x4000 8000x6000 4243x2829"}
 CACHE=${CACHE:-$BUILD/bench-photos}
 BOMBS_ONLY=${BOMBS_ONLY:-0}
 APP1_FLOODS=${APP1_FLOODS:-"80000 1000000"}
+BOMB_TIMEOUT=${BOMB_TIMEOUT:-600}
 FIT=2048
 if [ "$BOMBS_ONLY" = 1 ]; then SETS=""; fi
 
@@ -373,7 +377,9 @@ bomb() {
     if [ "$(tail -n 1 "$WORK/rss")" -gt $((estimate / 1024)) ]; then verdict="; MISS"; misses=$((misses + 1)); fi
     echo "decoded; estimate $((estimate / 1048576)) MiB$verdict" >"$WORK/out"
   else
+    status=$?
     end=$(date +%s%N)
+    if [ "$status" = 124 ]; then echo "stopped after $BOMB_TIMEOUT s; MISS" >"$WORK/out"; misses=$((misses + 1)); fi
   fi
   peak_kib=$(tail -n 1 "$WORK/rss" 2>/dev/null | grep -E '^[0-9]+$' || echo 0)
   printf '%-26s %12s %10s %10.1f  %s\n' "$label" "$(wc -c <"$sized")" "$(( (end - start) / 1000000 ))" \
@@ -384,7 +390,6 @@ printf '%-26s %12s %10s %10s  %s\n' bomb bytes "wall ms" "peak MiB" result
 for name in tall.png wide.png square.webp many-scans.jpg; do bomb "$WORK/$name"; done
 
 # Metadata floods on ordinary images: a 1200 x 800 photo and a 400 x 200 logo.
-FLOODS="python3 $ROOT/bench/imaging/make_floods.py"
 "$WORK/make_photo" "$WORK/photo.jpg" 1200 800
 "$WORK/make_photo" "$WORK/logo.jpg" 400 200
 for count in $APP1_FLOODS; do $FLOODS jpeg-app1 "$WORK/app1-tiny-$count.jpg" "$WORK/photo.jpg" "$count" 2; done
@@ -486,6 +491,19 @@ if command -v vips >/dev/null; then
 fi
 # shellcheck disable=SC2086
 (cd "$WORK" && "$BUILD/quillmere-bench-scan-work" $(for f in $encoded; do basename "$f"; done))
+
+# Tall TIFF blocks through the RGBA conversion: one Deflate strip or tile of a whole grey image,
+# decoded once whatever its height.
+echo
+echo "Tall TIFF blocks (whole pipeline, all CPUs; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+printf '%-26s %12s %10s %10s  %s\n' case bytes "wall ms" "peak MiB" result
+for kind in deflate tile; do
+  for side in 4000 8000 13000; do
+    $FLOODS tiff-block "$WORK/$kind-$side.tif" "$side" "$kind"
+    BOMB_TIMEOUT=${SCAN_TIMEOUT:-600} bomb "$WORK/$kind-$side.tif"
+    rm -f "$WORK/$kind-$side.tif"
+  done
+done
 
 # TIFF directories: huge tags, strip arrays libtiff widens, blocks sharing bytes.
 echo

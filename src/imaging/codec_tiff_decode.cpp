@@ -12,10 +12,12 @@
 
 #include <tiffio.h>
 
+#include "core/saturating.hpp"
 #include "imaging/codecs.hpp"
 #include "imaging/file_size.hpp"
 #include "imaging/tiff_first_directory.hpp"
 #include "imaging/tiff_jpeg_strips.hpp"
+#include "imaging/tiff_rgba_blocks.hpp"
 
 namespace quillmere::imaging::codecs {
 namespace {
@@ -142,47 +144,51 @@ std::expected<Image, std::string> read_direct(TIFF* tiff, const Messages& messag
   return Image(std::move(raster));
 }
 
-constexpr std::uint32_t kBand = 64;
+// The conversion's state, begun on a file and ended with it.
+struct Conversion {
+  TIFFRGBAImage image{};
+  bool begun = false;
+  Conversion() = default;
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+  ~Conversion() {
+    if (begun) TIFFRGBAImageEnd(&image);
+  }
+};
 
-// Any other layout through libtiff's RGBA conversion, in bands of rows, in stored order. The
-// conversion decodes each strip or tile whole into a buffer of its own: `working` is that
-// buffer with the raw one, and what libtiff holds of the directory.
+// Any other layout through libtiff's RGBA conversion, each strip or tile decoded once, in stored
+// order. `besides` is what libtiff holds besides the conversion's blocks: the directory, the raw
+// (compressed) block it reads and libjpeg's memory for a JPEG block.
 std::expected<Image, std::string> read_converted(TIFF* tiff, const Messages& messages, std::uint32_t width,
-                                                 std::uint32_t height, std::uint64_t working,
+                                                 std::uint32_t height, std::uint64_t besides,
                                                  const MemoryBudget& budget) {
   char reason[1024] = {};
   if (TIFFRGBAImageOK(tiff, reason) == 0) return std::unexpected(std::string("TIFF: ") + reason);
-  TIFFRGBAImage converter;
-  if (TIFFRGBAImageBegin(&converter, tiff, 1, reason) == 0) return std::unexpected(std::string("TIFF: ") + reason);
-  // Asking for the stored orientation makes libtiff flip nothing; orientation is applied later.
-  converter.req_orientation = converter.orientation;
-  const bool has_alpha = converter.alpha != 0;
+  Conversion conversion;
+  conversion.begun = TIFFRGBAImageBegin(&conversion.image, tiff, 1, reason) != 0;
+  if (!conversion.begun) return std::unexpected(std::string("TIFF: ") + reason);
+  auto blocks = TiffRgbaBlocks::of(tiff, conversion.image);
+  if (!blocks) return std::unexpected(blocks.error());
+  const bool has_alpha = conversion.image.alpha != 0;
   const std::uint8_t channels = has_alpha ? 4 : 3;
-  // The band of packed pixels besides.
-  working += std::uint64_t{width} * kBand * 4;
-  if (auto too_large =
-          budget.admit({width, height, channels, std::uint64_t{width} * height * channels, working})) {
-    TIFFRGBAImageEnd(&converter);
+  if (auto too_large = budget.admit({width, height, channels, std::uint64_t{width} * height * channels,
+                                     saturating_add(besides, blocks->working_bytes())})) {
     return std::unexpected(*too_large);
   }
   Raster8 raster(width, height, channels);
-  std::vector<std::uint32_t> packed(std::size_t{width} * std::min(kBand, height));
-  std::uint8_t* out = raster.samples().data();
-  bool ok = true;
-  for (std::uint32_t top = 0; top < height && ok; top += kBand) {
-    const std::uint32_t rows = std::min(kBand, height - top);
-    converter.row_offset = static_cast<int>(top);
-    converter.col_offset = 0;
-    ok = TIFFRGBAImageGet(&converter, packed.data(), width, rows) != 0;
-    for (std::size_t i = 0; ok && i < std::size_t{width} * rows; ++i) {
-      const std::uint32_t value = packed[i];
-      *out++ = static_cast<std::uint8_t>(TIFFGetR(value));
-      *out++ = static_cast<std::uint8_t>(TIFFGetG(value));
-      *out++ = static_cast<std::uint8_t>(TIFFGetB(value));
-      if (has_alpha) *out++ = static_cast<std::uint8_t>(TIFFGetA(value));
+  const bool ok = blocks->convert(conversion.image, [&](std::uint32_t x, std::uint32_t y, std::uint32_t cols,
+                                                       std::uint32_t rows, const std::uint32_t* packed) {
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      std::uint8_t* out = raster.pixel(x, y + r);
+      for (std::uint32_t c = 0; c < cols; ++c) {
+        const std::uint32_t value = *packed++;
+        *out++ = static_cast<std::uint8_t>(TIFFGetR(value));
+        *out++ = static_cast<std::uint8_t>(TIFFGetG(value));
+        *out++ = static_cast<std::uint8_t>(TIFFGetB(value));
+        if (has_alpha) *out++ = static_cast<std::uint8_t>(TIFFGetA(value));
+      }
     }
-  }
-  TIFFRGBAImageEnd(&converter);
+  });
   if (!ok) return failure(messages, "TIFF: cannot read image");
   // The conversion stores colour premultiplied by alpha.
   if (has_alpha) unpremultiply(raster);
@@ -195,17 +201,16 @@ std::uint64_t block_bytes(TIFF* tiff) {
   return size > 0 ? static_cast<std::uint64_t>(size) : 0;
 }
 
-// The raw (compressed) strip or tile libtiff reads before decoding it: no larger than the file
-// or the decoded block.
-std::uint64_t raw_block_bytes(TIFF* tiff, std::FILE* file) { return std::min(block_bytes(tiff), file_size(file)); }
+// What libtiff holds of the raw (compressed) strip or tile it reads before decoding it, no larger
+// than the file or the decoded block, as it grows its buffer while reading.
+std::uint64_t raw_block_bytes(TIFF* tiff, std::FILE* file) {
+  const std::uint64_t raw = std::min(block_bytes(tiff), file_size(file));
+  return tiff_read_growth_bytes(raw, raw);
+}
 
 // Strips or tiles: what libtiff holds one entry of its arrays for.
 std::uint64_t blocks(TIFF* tiff) {
   return TIFFIsTiled(tiff) != 0 ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 // The largest decoded size the directory's image could have, within the limit: read as stored,
@@ -299,8 +304,7 @@ DecodeResult decode_tiff(std::FILE* file, const std::string& name, MemoryBudget&
                        : read_direct<std::uint8_t>(tiff.get(), messages, width, height, channels, associated);
   } else {
     image = read_converted(tiff.get(), messages, width, height,
-                           saturating_add(held, raw_block_bytes(tiff.get(), file) + block_bytes(tiff.get()) + *jpeg_working),
-                           budget);
+                           saturating_add(held, raw_block_bytes(tiff.get(), file) + *jpeg_working), budget);
   }
   if (!image) return std::unexpected(image.error());
   return DecodedImage{std::move(*image), orientation};

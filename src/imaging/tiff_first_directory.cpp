@@ -10,6 +10,7 @@
 #include <utility>
 #include <string>
 
+#include "core/saturating.hpp"
 #include "imaging/file_size.hpp"
 
 namespace quillmere::imaging {
@@ -50,14 +51,6 @@ std::uint64_t type_bytes(std::uint64_t type) noexcept {
     case 5: case 10: case 12: case 16: case 17: case 18: return 8;  // RATIONAL, SRATIONAL, DOUBLE, LONG8, SLONG8, IFD8
     default: return 0;  // libtiff passes over a type it does not know
   }
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept {
-  std::uint64_t product = 0;
-  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
 }
 
 std::uint64_t number(const std::uint8_t* bytes, std::uint64_t width, bool little) noexcept {
@@ -213,7 +206,7 @@ std::expected<TiffFirstDirectory, std::string> read_directory(std::FILE* file) {
     // The value as read, converted to its field's type (at most 8 bytes an entry) and copied
     // into the directory.
     directory.tag_bytes = saturating_add(
-        directory.tag_bytes, saturating_add(tiff_value_read_bytes(entry.bytes(), in_file(entry, little, size)),
+        directory.tag_bytes, saturating_add(tiff_read_growth_bytes(entry.bytes(), in_file(entry, little, size)),
                                             saturating_mul(entry.count, 16)));
   }
 
@@ -258,7 +251,7 @@ std::expected<TiffFirstDirectory, std::string> read_directory(std::FILE* file) {
 
 }  // namespace
 
-std::uint64_t tiff_value_read_bytes(std::uint64_t bytes, std::uint64_t available) noexcept {
+std::uint64_t tiff_read_growth_bytes(std::uint64_t bytes, std::uint64_t available) noexcept {
   constexpr std::uint64_t kLargestStep = 1000 * kMiB;
   std::uint64_t read = 0;
   std::uint64_t step = kMiB;
@@ -283,7 +276,7 @@ std::uint64_t tiff_strile_array_bytes(const TiffFirstDirectory& directory, std::
     const std::uint64_t bytes = saturating_mul(read, array.entry_bytes);
     // The array as stored, then its entries widened to 8 bytes, then (when the file gives fewer
     // entries than blocks) an array of one entry a block.
-    held = saturating_add(held, saturating_add(tiff_value_read_bytes(bytes, array.in_file),
+    held = saturating_add(held, saturating_add(tiff_read_growth_bytes(bytes, array.in_file),
                                                saturating_mul(std::max(read, blocks), 8)));
   }
   return held;

@@ -47,10 +47,10 @@ struct TiffFirstDirectory {
 // byte counts once, through a buffer.
 std::expected<TiffFirstDirectory, std::string> read_tiff_first_directory(std::FILE* file);
 
-// The bytes libtiff allocates at most while it reads a tag value of `bytes` of which `available`
-// lie within the file: it grows its buffer in steps of 1, 10, 100 and 1000 MiB until the value
+// The bytes libtiff allocates at most while it reads a tag value or a raw strip or tile of
+// `bytes`, of which `available` lie within the file: it grows its buffer in steps of 1, 10, 100 and 1000 MiB until the value
 // is read or a read falls short, each step a reallocation holding the old buffer and the new.
-std::uint64_t tiff_value_read_bytes(std::uint64_t bytes, std::uint64_t available) noexcept;
+std::uint64_t tiff_read_growth_bytes(std::uint64_t bytes, std::uint64_t available) noexcept;
 
 // What libtiff holds at most of the strip and tile arrays of `directory` when the image has
 // `blocks` strips or tiles (0: as many as the arrays have entries): each array read as stored,

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <expected>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -23,6 +24,8 @@
 #include "imaging/photo_pipeline.hpp"
 #include "imaging/resample.hpp"
 #include "support/temp_dir.hpp"
+
+#include <tiffio.h>
 
 namespace quillmere::imaging {
 namespace {
@@ -155,6 +158,40 @@ TEST(ImageBombs, ExtremeReductionsResampleInBoundedMemory) {
     const std::int64_t peak = peak_growth([&] { result = process_photo(path, plain_preset(), nullptr); });
     ASSERT_TRUE(result.has_value()) << result.error().detail();
     EXPECT_LT(peak, 20 * kMiB) << size.width << "x" << size.height;
+  }
+}
+
+TEST(ImageBombs, ATiffConversionHoldsNoMoreThanItsPlan) {
+  // Tall blocks of noise converted to RGBA: one strip, one tile and four planes of one strip each
+  // (the conversion reads every plane of a block at once). Each raw block is under 1 MiB, which
+  // libtiff reads in one piece.
+  using testing::TiffBlocks;
+  struct Case {
+    const char* name;
+    TiffBlocks layout;
+  };
+  const Case cases[] = {
+      {"strip.tif", {.width = 1024, .height = 768, .photometric = PHOTOMETRIC_MINISWHITE}},
+      {"tile.tif", {.width = 1000, .height = 750, .photometric = PHOTOMETRIC_MINISWHITE, .tile_width = 1024,
+                    .tile_height = 768}},
+      {"planes.tif", {.width = 512, .height = 512, .photometric = PHOTOMETRIC_RGB, .samples = 4, .separate = true,
+                      .alpha = EXTRASAMPLE_UNASSALPHA}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = (dir.path() / c.name).string();
+    testing::write_noise_tiff(path, c.layout);
+    DecodePlan plan;
+    MemoryBudget budget(kMaxDecodeBytes, [&plan](const DecodePlan& admitted) -> std::optional<std::string> {
+      plan = admitted;
+      return std::nullopt;
+    });
+    std::expected<DecodedImage, std::string> decoded = std::unexpected(std::string());
+    const std::int64_t peak = peak_growth([&] { decoded = decode_image_file(path, {}, budget); });
+    ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
+    // Besides the plan: libtiff's directory, the inflater's window and the stream's buffer.
+    const auto planned = static_cast<std::int64_t>(plan.pixel_bytes + plan.working_bytes);
+    EXPECT_LT(peak, planned + 64 * 1024) << c.name;
   }
 }
 

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/records/watermark_preset.hpp"
@@ -15,6 +18,8 @@
 #include "imaging/image.hpp"
 #include "imaging/photo_pipeline.hpp"
 #include "support/temp_dir.hpp"
+
+#include <tiffio.h>
 
 namespace quillmere::imaging {
 namespace {
@@ -218,6 +223,120 @@ TEST(CostlyFiles, AStopAfterThePngRowsKeepsEveryRow) {
       expect_same_rgb(decoded->image, pixels, std::to_string(width) + "x" + std::to_string(height) +
                                                   (interlaced ? " interlaced" : ""));
     }
+  }
+}
+
+// Bytes this process has read from files so far (the kernel's count, /proc/self/io).
+std::uint64_t bytes_read_by_process() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+TEST(CostlyFiles, ATallTiffStripOrTileIsReadOnce) {
+  // One Deflate strip or tile of 1024 rows of noise, in a layout that goes through libtiff's RGBA
+  // conversion: decoding a block again reads it from the file again.
+  using testing::TiffBlocks;
+  struct Case {
+    const char* name;
+    TiffBlocks layout;
+  };
+  const Case cases[] = {
+      {"strip.tif", {.width = 1024, .height = 1024, .photometric = PHOTOMETRIC_MINISWHITE}},
+      {"tile.tif", {.width = 1024, .height = 1024, .photometric = PHOTOMETRIC_MINISWHITE, .tile_width = 1024,
+                    .tile_height = 1024}},
+      {"planes.tif", {.width = 1024, .height = 1024, .photometric = PHOTOMETRIC_RGB, .samples = 4, .separate = true,
+                      .alpha = EXTRASAMPLE_UNASSALPHA}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = (dir.path() / c.name).string();
+    testing::write_noise_tiff(path, c.layout);
+    const std::uint64_t file = std::filesystem::file_size(path);
+    const std::uint64_t before = bytes_read_by_process();
+    const auto decoded = decode_image_file(path);
+    const std::uint64_t read = bytes_read_by_process() - before;
+    ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
+    EXPECT_GE(read, file) << c.name;
+    EXPECT_LT(read, file + file / 4) << c.name;
+  }
+}
+
+// The pixels libtiff's conversion gives for the whole image in one call (which reads each
+// strip or tile once), as the decoder's channels.
+std::vector<std::uint8_t> converted_whole(const std::string& path, std::uint8_t channels) {
+  std::vector<std::uint8_t> samples;
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (tiff == nullptr) return samples;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  std::vector<std::uint32_t> packed(std::size_t{width} * height);
+  if (TIFFReadRGBAImageOriented(tiff, width, height, packed.data(), ORIENTATION_TOPLEFT, 1) != 0) {
+    for (const std::uint32_t value : packed) {
+      samples.insert(samples.end(), {static_cast<std::uint8_t>(TIFFGetR(value)), static_cast<std::uint8_t>(TIFFGetG(value)),
+                                     static_cast<std::uint8_t>(TIFFGetB(value))});
+      if (channels == 4) samples.push_back(static_cast<std::uint8_t>(TIFFGetA(value)));
+    }
+  }
+  TIFFClose(tiff);
+  return samples;
+}
+
+TEST(CostlyFiles, TiffLayoutsConvertedBlockByBlockKeepTheirPixels) {
+  // Blocks taller than the rows converted at a time, ending inside the image and past it.
+  using testing::TiffBlocks;
+  constexpr std::uint32_t kWidth = 150;
+  constexpr std::uint32_t kHeight = 300;
+  struct Case {
+    const char* name;
+    TiffBlocks layout;
+  };
+  const Case cases[] = {
+      {"min-is-white, one strip", {.photometric = PHOTOMETRIC_MINISWHITE}},
+      {"min-is-white 16-bit, strips of 100", {.photometric = PHOTOMETRIC_MINISWHITE, .bits = 16, .rows_per_strip = 100}},
+      {"palette, strips of 100", {.photometric = PHOTOMETRIC_PALETTE, .rows_per_strip = 100}},
+      {"palette 4-bit, tiles 48x80", {.photometric = PHOTOMETRIC_PALETTE, .bits = 4, .tile_width = 48, .tile_height = 80}},
+      {"1-bit, one strip", {.bits = 1}},
+      {"1-bit, tiles 64x96", {.bits = 1, .tile_width = 64, .tile_height = 96}},
+      {"CMYK, strips of 128", {.photometric = PHOTOMETRIC_SEPARATED, .samples = 4, .rows_per_strip = 128}},
+      {"CMYK planes, one strip", {.photometric = PHOTOMETRIC_SEPARATED, .samples = 4, .separate = true}},
+      {"RGB planes and alpha, strips of 100",
+       {.photometric = PHOTOMETRIC_RGB, .samples = 4, .separate = true, .rows_per_strip = 100, .alpha = EXTRASAMPLE_UNASSALPHA}},
+      {"grey plane and alpha, tiles 32x128",
+       {.samples = 2, .separate = true, .tile_width = 32, .tile_height = 128, .alpha = EXTRASAMPLE_UNASSALPHA}},
+      {"RGB 16-bit planes, tiles 64x160",
+       {.photometric = PHOTOMETRIC_RGB, .bits = 16, .samples = 3, .separate = true, .tile_width = 64, .tile_height = 160}},
+      {"YCbCr 2x2, one strip", {.photometric = PHOTOMETRIC_YCBCR, .samples = 3}},
+      {"YCbCr 4x4, strips of 200", {.photometric = PHOTOMETRIC_YCBCR, .samples = 3, .rows_per_strip = 200, .subsampling = 0x44}},
+      {"YCbCr 2x2, tiles 32x128", {.photometric = PHOTOMETRIC_YCBCR, .samples = 3, .tile_width = 32, .tile_height = 128}},
+      {"YCbCr JPEG, strips of 160",
+       {.photometric = PHOTOMETRIC_YCBCR, .samples = 3, .compression = COMPRESSION_JPEG, .rows_per_strip = 160}},
+      {"CIE L*a*b*, one strip", {.photometric = PHOTOMETRIC_CIELAB, .samples = 3}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    TiffBlocks layout = c.layout;
+    layout.width = kWidth;
+    layout.height = kHeight;
+    const std::string path = (dir.path() / "layout.tif").string();
+    testing::write_noise_tiff(path, layout);
+    const auto decoded = decode_image_file(path);
+    ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
+    const Raster8* raster = decoded->image.visit([](const auto& pixels) -> const Raster8* {
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(pixels)>, Raster8>) return &pixels;
+      return nullptr;
+    });
+    ASSERT_NE(raster, nullptr) << c.name;
+    const std::vector<std::uint8_t> expected = converted_whole(path, raster->channels());
+    ASSERT_EQ(expected.size(), raster->sample_count()) << c.name;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), raster->samples().begin())) << c.name;
   }
 }
 

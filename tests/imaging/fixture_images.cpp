@@ -1,5 +1,6 @@
 #include "fixture_images.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -487,6 +488,69 @@ void write_solid_tiff(const std::filesystem::path& path, std::uint32_t width, st
   }
   for (std::uint32_t y = 0; y < height; ++y) {
     if (TIFFWriteScanline(tiff, line.data(), y, 0) < 0) throw std::runtime_error("cannot write " + path.string());
+  }
+  TIFFClose(tiff);
+}
+
+void write_noise_tiff(const std::filesystem::path& path, const TiffBlocks& layout) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (tiff == nullptr) throw std::runtime_error("cannot create " + path.string());
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, layout.height);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bits);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.photometric);
+  std::uint32_t noise = 0x9E3779B9U;  // xorshift32
+  const auto next = [&noise] {
+    noise ^= noise << 13U;
+    noise ^= noise >> 17U;
+    noise ^= noise << 5U;
+    return noise;
+  };
+  if (layout.alpha != 0) TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &layout.alpha);
+  if (layout.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+  if (layout.subsampling != 0) {
+    TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, layout.subsampling >> 4U, layout.subsampling & 15U);
+  }
+  if (layout.compression == COMPRESSION_JPEG) TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  std::vector<std::uint16_t> colour_map(3U << layout.bits);
+  if (layout.photometric == PHOTOMETRIC_PALETTE) {
+    for (std::uint16_t& entry : colour_map) entry = static_cast<std::uint16_t>(next());
+    const std::size_t entries = colour_map.size() / 3;
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, colour_map.data(), colour_map.data() + entries,
+                 colour_map.data() + 2 * entries);
+  }
+  const bool tiled = layout.tile_width != 0;
+  if (tiled) {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, layout.tile_width);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, layout.tile_height);
+  } else {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.rows_per_strip != 0 ? layout.rows_per_strip : layout.height);
+  }
+  const std::uint32_t block_height = tiled ? layout.tile_height : layout.rows_per_strip != 0 ? layout.rows_per_strip
+                                                                                             : layout.height;
+  const std::uint32_t block_width = tiled ? layout.tile_width : layout.width;
+  const std::uint16_t planes = layout.separate ? layout.samples : 1;
+  std::vector<std::uint8_t> block;
+  for (std::uint16_t plane = 0; plane < planes; ++plane) {
+    const bool alpha_plane = layout.alpha != 0 && layout.separate && plane + 1 == layout.samples;
+    for (std::uint32_t top = 0; top < layout.height; top += block_height) {
+      for (std::uint32_t left = 0; left < layout.width; left += block_width) {
+        const tmsize_t size = tiled ? TIFFTileSize(tiff) : TIFFVStripSize(tiff, std::min(block_height, layout.height - top));
+        block.resize(static_cast<std::size_t>(size));
+        for (std::size_t i = 0; i < block.size(); ++i) {
+          const auto value = static_cast<std::uint8_t>(next() >> 24U);
+          const bool alpha = alpha_plane || (layout.alpha != 0 && !layout.separate && i % layout.samples + 1 == layout.samples);
+          block[i] = alpha ? static_cast<std::uint8_t>(value & 1U ? 255 : 0) : value;
+        }
+        const tmsize_t written =
+            tiled ? TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, left, top, 0, plane), block.data(), size)
+                  : TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, top, plane), block.data(), size);
+        if (written < 0) throw std::runtime_error("cannot write " + path.string());
+      }
+    }
   }
   TIFFClose(tiff);
 }

@@ -88,6 +88,24 @@ std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> png_stream_with_
 void write_solid_tiff(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, std::uint8_t bits,
                       const std::vector<std::uint16_t>& pixel);
 
+// A TIFF of noise in any layout libtiff writes. Numbers are libtiff's tag values. Alpha, when
+// the last sample is one, is 0 or full (8-bit samples), so that it survives premultiplying.
+struct TiffBlocks {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint16_t photometric = 1;     // PHOTOMETRIC_MINISBLACK
+  std::uint16_t bits = 8;
+  std::uint16_t samples = 1;
+  bool separate = false;             // one plane per sample
+  std::uint16_t compression = 8;     // COMPRESSION_ADOBE_DEFLATE
+  std::uint32_t rows_per_strip = 0;  // 0: one strip of the whole image
+  std::uint32_t tile_width = 0;      // not 0: tiles instead of strips
+  std::uint32_t tile_height = 0;
+  std::uint16_t alpha = 0;           // EXTRASAMPLE_* of the last sample; 0: no extra sample
+  std::uint16_t subsampling = 0;     // YCbCr: horizontal << 4 | vertical; 0: the default
+};
+void write_noise_tiff(const std::filesystem::path& path, const TiffBlocks& layout);
+
 // A PNG whose header claims width x height at `bits` per sample of colour type `colour`; its
 // image data is one empty deflate block.
 std::vector<std::uint8_t> png_claiming(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
