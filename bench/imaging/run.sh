@@ -329,33 +329,6 @@ open(f"{work}/wide.png", "wb").write(png(536_870_912, 1, 16, 6, b""))
 vp8l = b"\x2f" + struct.pack("<I", (13000 - 1) | ((13000 - 1) << 14)) + b"\x07" + b"\0" * 6
 riff = b"WEBP" + b"VP8L" + struct.pack("<I", len(vp8l)) + vp8l
 open(f"{work}/square.webp", "wb").write(b"RIFF" + struct.pack("<I", len(riff)) + riff)
-# A progressive grey JPEG of 23000 x 23000 and 20,000 scans, every block zero: one DC scan (a
-# bit a block), then identical AC scans that each pass over every block in end-of-band runs.
-def segment(marker, data):
-    return b"\xff" + bytes([marker]) + struct.pack(">H", len(data) + 2) + data
-def huffman(table_class, codes):  # (length, symbol) in canonical order, table 0
-    counts = [0] * 16
-    for length, _ in codes:
-        counts[length - 1] += 1
-    return bytes([table_class << 4]) + bytes(counts) + bytes(s for _, s in codes)
-def entropy(pairs):  # (value, width) pairs, padded with one bits, 0xFF stuffed
-    acc, n, out = 0, 0, bytearray()
-    for value, width in pairs + [((1 << 7) - 1, 7)]:
-        acc, n = acc << width | value, n + width
-        while n >= 8:
-            n -= 8
-            out += b"\xff\x00" if acc >> n & 0xFF == 0xFF else bytes([acc >> n & 0xFF])
-            acc &= (1 << n) - 1
-    return bytes(out)
-blocks = (23000 // 8) ** 2
-runs, rest = divmod(blocks, 32767)
-ac = entropy([(0, 1), (32767 - 16384, 14)] * runs + [(2, 2), (rest - 8192, 13)])
-jpeg = bytearray(b"\xff\xd8" + segment(0xDB, b"\x00" + bytes([1] * 64)))
-jpeg += segment(0xC2, struct.pack(">BHHB", 8, 23000, 23000, 1) + b"\x01\x11\x00")
-jpeg += segment(0xC4, huffman(0, [(1, 0x00)]) + huffman(1, [(1, 0xE0), (2, 0xD0)]))
-jpeg += segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + bytes(blocks // 8) + entropy([(0, blocks % 8)])
-jpeg += (segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") + ac) * 19999 + b"\xff\xd9"
-open(f"{work}/many-scans.jpg", "wb").write(jpeg)
 PY
 
 # bomb FILE [PRESET [LABEL [SIZED]]]: one line of the table, with the bytes of SIZED (default
@@ -387,6 +360,9 @@ bomb() {
 }
 
 printf '%-26s %12s %10s %10s  %s\n' bomb bytes "wall ms" "peak MiB" result
+FLOODS="python3 $ROOT/bench/imaging/make_floods.py"
+# A progressive grey JPEG of 23000 x 23000 and 20,000 scans.
+$FLOODS jpeg-scans "$WORK/many-scans.jpg" 23000 19999
 for name in tall.png wide.png square.webp many-scans.jpg; do bomb "$WORK/$name"; done
 
 # Metadata floods on ordinary images: a 1200 x 800 photo and a 400 x 200 logo.
