@@ -331,35 +331,9 @@ riff = b"WEBP" + b"VP8L" + struct.pack("<I", len(vp8l)) + vp8l
 open(f"{work}/square.webp", "wb").write(b"RIFF" + struct.pack("<I", len(riff)) + riff)
 PY
 
-# bomb FILE [PRESET [LABEL [SIZED]]]: one line of the table, with the bytes of SIZED (default
-# FILE); BOMB_TIMEOUT (seconds) stops a run that takes longer. A photo that goes through says so, with the estimate of what its processing holds
-# (--estimate), and counts a miss when its peak RSS passes that estimate.
-misses=0
-bomb() {
-  file=$1
-  preset=${2:-$PRESET}
-  label=${3:-$(basename "$file")}
-  sized=${4:-$file}
-  rm -f "$WORK/rss"
-  start=$(date +%s%N)
-  if timeout "${BOMB_TIMEOUT:-0}" /usr/bin/time -f %M -o "$WORK/rss" "$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" \
-    >"$WORK/out" 2>&1; then
-    end=$(date +%s%N)
-    estimate=$("$OURS" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" --estimate)
-    verdict=""
-    if [ "$(tail -n 1 "$WORK/rss")" -gt $((estimate / 1024)) ]; then verdict="; MISS"; misses=$((misses + 1)); fi
-    echo "decoded; estimate $((estimate / 1048576)) MiB$verdict" >"$WORK/out"
-  else
-    status=$?
-    end=$(date +%s%N)
-    if [ "$status" = 124 ]; then echo "stopped after $BOMB_TIMEOUT s; MISS" >"$WORK/out"; misses=$((misses + 1)); fi
-  fi
-  peak_kib=$(tail -n 1 "$WORK/rss" 2>/dev/null | grep -E '^[0-9]+$' || echo 0)
-  printf '%-26s %12s %10s %10.1f  %s\n' "$label" "$(wc -c <"$sized")" "$(( (end - start) / 1000000 ))" \
-    "$(echo "$peak_kib / 1024" | bc -l)" "$(head -c 140 "$WORK/out")"
-}
+. "$ROOT/bench/imaging/bomb.sh"
 
-printf '%-26s %12s %10s %10s  %s\n' bomb bytes "wall ms" "peak MiB" result
+bomb_header bomb
 FLOODS="python3 $ROOT/bench/imaging/make_floods.py"
 # A progressive grey JPEG of 23000 x 23000 and 20,000 scans.
 $FLOODS jpeg-scans "$WORK/many-scans.jpg" 23000 19999
@@ -397,10 +371,6 @@ big_exif=$CACHE/png-exif-2147483647.png
 if [ ! -f "$big_exif" ] && [ "$(df -Pk "$CACHE" | awk 'NR == 2 { print $4 }')" -ge $(( (2048 + 1024) * 1024 )) ]; then
   $FLOODS png-chunks "$big_exif" eXIf 1 2147483647
 fi
-# logo FILE: the preset with FILE as its logo.
-logo() {
-  echo "$PRESET" | sed "s|{\"kind\":\"text\",\"text\":\"Quillmere Studio\"}|{\"kind\":\"logo\",\"path\":\"$1\"}|"
-}
 for count in $APP1_FLOODS; do bomb "$WORK/app1-tiny-$count.jpg"; done
 bomb "$big"
 bomb "$WORK/photo.jpg" "$(logo "$WORK/logo-app1-64k-8000.jpg")" "logo-app1-64k-8000.jpg*" "$WORK/logo-app1-64k-8000.jpg"
@@ -421,7 +391,7 @@ echo "* as the logo of a 1200 x 800 photo ($(wc -c <"$WORK/photo.jpg") bytes); b
 # estimate. Each line: time against the file's size, peak against the estimate.
 echo
 echo "Scan work (whole pipeline, all CPUs; load average $(cut -d' ' -f1-3 /proc/loadavg))"
-printf '%-26s %12s %10s %10s  %s\n' case bytes "wall ms" "peak MiB" result
+bomb_header case
 for spec in "23000 99" "23000 99 nodc" "23000 11" "15000 99 tiff" "15000 11 tiff" "23000 99 tiff" \
   "8000 99 cmyk tiff" "2000 44 cmyk tiff"; do
   # shellcheck disable=SC2086
@@ -472,7 +442,7 @@ fi
 # decoded once whatever its height.
 echo
 echo "Tall TIFF blocks (whole pipeline, all CPUs; load average $(cut -d' ' -f1-3 /proc/loadavg))"
-printf '%-26s %12s %10s %10s  %s\n' case bytes "wall ms" "peak MiB" result
+bomb_header case
 for kind in deflate tile; do
   for side in 4000 8000 13000; do
     $FLOODS tiff-block "$WORK/$kind-$side.tif" "$side" "$kind"
@@ -483,7 +453,7 @@ done
 
 # TIFF directories: huge tags, strip arrays libtiff widens, blocks sharing bytes.
 echo
-TOOL=$OURS WORK=$WORK sh "$ROOT/bench/imaging/tiff_directory.sh" || misses=$((misses + 1))
+OURS=$OURS WORK=$WORK sh "$ROOT/bench/imaging/tiff_directory.sh" || misses=$((misses + 1))
 if [ "$misses" -gt 0 ]; then
   echo "$misses photos peaked above their estimate" >&2
   exit 1

@@ -6,20 +6,19 @@
 # (quillmere-process-photo, fitted to 2048, a text mark at bottomRight) and prints its file size,
 # wall time and peak RSS against the estimate (--estimate) of a photo that goes through; a
 # refused photo is held to 64 MiB, as it must fail from its header. Exits non-zero on a miss.
-# Environment: TOOL (default $BUILD/quillmere-process-photo, BUILD default build/release),
+# Environment: OURS (default $BUILD/quillmere-process-photo, BUILD default build/release),
 # WORK (where files are written, default a temporary directory).
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build/release}
-TOOL=${TOOL:-$BUILD/quillmere-process-photo}
+OURS=${OURS:-$BUILD/quillmere-process-photo}
 FLOODS="python3 $ROOT/bench/imaging/make_floods.py"
-REFUSED_MIB=64
 if [ -z "${WORK:-}" ]; then
   WORK=$(mktemp -d)
   trap 'rm -rf "$WORK"' EXIT
 fi
 PRESET='{"content":{"kind":"text","text":"Quillmere Studio"},"position":"bottomRight","opacity":0.5,"scale":0.2,"margin":0.03,"maxDimension":2048}'
-misses=0
+. "$ROOT/bench/imaging/bomb.sh"
 
 # room BYTES: stops when the disk lacks BYTES and 1 GiB more.
 room() {
@@ -29,30 +28,11 @@ room() {
 
 # run LABEL FILE [LOGO]: one line; with LOGO, FILE is the photo and LOGO its mark.
 run() {
-  label=$1 file=$2 preset=$PRESET size=$(wc -c <"$2")
-  if [ $# -gt 2 ]; then
-    preset=$(echo "$PRESET" | sed "s|{\"kind\":\"text\",\"text\":\"Quillmere Studio\"}|{\"kind\":\"logo\",\"path\":\"$3\"}|")
-    size=$(wc -c <"$3")
-  fi
-  start=$(date +%s%N)
-  if /usr/bin/time -f %M -o "$WORK/rss" "$TOOL" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" >"$WORK/out" 2>&1; then
-    end=$(date +%s%N)
-    estimate=$(( $("$TOOL" "$file" "$preset" "$WORK/o.jpg" "$WORK/t.jpg" --estimate) / 1048576 ))
-    result="decoded"
-  else
-    end=$(date +%s%N)
-    estimate=$REFUSED_MIB
-    result="refused: $(sed -n 's/.*"detail":"\([^"]*\)".*/\1/p' "$WORK/out" | head -c 110)"
-  fi
-  peak=$(( $(tail -n 1 "$WORK/rss") / 1024 ))
-  mark=""
-  if [ "$peak" -gt "$estimate" ]; then mark=" MISS"; misses=$((misses + 1)); fi
-  printf '%-30s %12s %9s %9s %9s%s  %s\n' "$label" "$size" "$(( (end - start) / 1000000 ))" "$peak" "$estimate" \
-    "$mark" "$result"
+  if [ $# -gt 2 ]; then bomb "$2" "$(logo "$3")" "$1" "$3"; else bomb "$2" "$PRESET" "$1"; fi
 }
 
-echo "TIFF directories (whole pipeline): bytes, wall ms, peak MiB, estimate MiB (refused: $REFUSED_MIB)"
-printf '%-30s %12s %9s %9s %9s  %s\n' case bytes "wall ms" "peak" estimate result
+echo "TIFF directories (whole pipeline, all CPUs; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+bomb_header case
 $FLOODS tiff-tag "$WORK/photo.tif" 40000 0 0
 run photo-1200x800 "$WORK/photo.tif"
 
