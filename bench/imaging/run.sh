@@ -392,15 +392,13 @@ echo "* as the logo of a 1200 x 800 photo ($(wc -c <"$WORK/photo.jpg") bytes); b
 echo
 echo "Scan work (whole pipeline, all CPUs; load average $(cut -d' ' -f1-3 /proc/loadavg))"
 bomb_header case
-for spec in "23000 99" "23000 99 nodc" "23000 11" "15000 99 tiff" "15000 11 tiff" "23000 99 tiff" \
+for scan_case in "23000 99" "23000 99 nodc" "23000 11" "15000 99 tiff" "15000 11 tiff" "23000 99 tiff" \
   "8000 99 cmyk tiff" "2000 44 cmyk tiff"; do
-  # shellcheck disable=SC2086
-  set -- $spec
-  name="scans-$(echo "$spec" | tr ' ' '-')"
+  name="scans-$(echo "$scan_case" | tr ' ' '-')"
   ext=jpg
-  case "$spec" in *tiff*) ext=tif ;; esac
+  case "$scan_case" in *tiff*) ext=tif ;; esac
   # shellcheck disable=SC2086
-  $FLOODS jpeg-scans "$WORK/$name.$ext" $spec
+  $FLOODS jpeg-scans "$WORK/$name.$ext" $scan_case
   BOMB_TIMEOUT=${SCAN_TIMEOUT:-600} bomb "$WORK/$name.$ext"
   rm -f "$WORK/$name.$ext"
 done
